@@ -1,0 +1,74 @@
+#include "app/options.h"
+
+#include "platform/core/culture.h"
+
+namespace {
+bool ParseCount(const std::string& text, int minimum, int& out) {
+  auto v = Parse::Integer(text);
+  if (!v || *v < minimum || *v > 1'000'000'000) return false;
+  out = static_cast<int>(*v);
+  return true;
+}
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  auto fail = [&](std::string message) {
+    *error = std::move(message);
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--events") {
+      o.events = true;
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseCount(v, 0, o.frames)) return fail("--frames needs a whole number of frames (0 or more)");
+    } else if (a == "--level") {
+      if (!value(v) || !ParseCount(v, 1, o.level)) return fail("--level needs a level number from 1");
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file path");
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
+    } else if (a == "--language") {
+      if (!value(o.language)) return fail("--language needs a language name");
+      static const char* names[] = {"English", "Turkish", "Spanish", "Portuguese", "German", "French"};
+      bool known = false;
+      for (const char* n : names) known = known || o.language == n;
+      if (!known) return fail("--language must be one of English, Turkish, Spanish, Portuguese, German, French");
+    } else if (a == "--size") {
+      auto x = v.npos;
+      if (!value(v) || (x = v.find('x')) == v.npos || !ParseCount(v.substr(0, x), 16, o.width) ||
+          !ParseCount(v.substr(x + 1), 16, o.height) || o.width > 8192 || o.height > 8192)
+        return fail("--size needs WIDTHxHEIGHT, for example 1280x720");
+    } else {
+      return fail("unknown option " + a + " (see --help)");
+    }
+  }
+  return o;
+}
+
+std::string OptionsHelp(const std::string& program) {
+  return "Usage: " + program + " [options]\n"
+         "  --headless          draw offscreen, with no window\n"
+         "  --frames N          stop after N frames\n"
+         "  --level N           start level N instead of the menu\n"
+         "  --autoplay          let the autopilot play\n"
+         "  --screenshot PATH   write the last frame as a PNG\n"
+         "  --size WxH          frame size (default 1280x720)\n"
+         "  --data-dir DIR      keep the player's files in DIR\n"
+         "  --language NAME     English, Turkish, Spanish, Portuguese, German or French\n"
+         "  --events            print one JSON line per game event on standard output\n"
+         "  --help              show this text\n";
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Names shared by the profile, the course and the content.
+#include <string>
+
+struct Constants {
+  static constexpr const char* GAME_DATA_FILE = "gd";
+  static constexpr const char* CAR_DATA_FILE = "cd";
+  static constexpr const char* OBSTACLE_TAG = "engel";
+  static constexpr const char* PLAYER_TAG = "Player";
+  // Password of the profile file encoding, from content/config/profile.json. It must never change:
+  // every save written so far is encrypted with it.
+  static const std::string& ENCODE_PASSWORD();
+};
