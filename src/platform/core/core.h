@@ -10,6 +10,7 @@
 #include "platform/core/object.h"
 #include "platform/core/paths.h"
 #include "platform/core/prefs.h"
+#include "platform/core/screen.h"
 #include "platform/core/routine.h"
 #include "platform/core/singleton.h"
 #include "platform/core/time.h"

@@ -28,12 +28,6 @@ class AsyncOperation {
   bool done_ = false;
 };
 
-// A template reference as stored in content: the registered name of a factory.
-struct Prefab {
-  std::string name;
-  bool empty() const { return name.empty(); }
-};
-
 class Engine {
  public:
   enum class Stage { FrameStart, FixedStep, Update, LateUpdate, Render, FrameEnd };
@@ -184,11 +178,12 @@ std::vector<T*> Object::FindObjectsOfType(bool includeInactive) {
   return out;
 }
 
-// Instantiate by template, in the engine's usual spelling.
-inline GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr, bool worldPositionStays = false) {
-  return Engine::Current().Instantiate(prefab.name, parent, worldPositionStays);
+// Instantiate a template by its registered name, in the engine's usual spelling.
+inline GameObject* Instantiate(std::string_view templateName, Transform* parent = nullptr,
+                               bool worldPositionStays = false) {
+  return Engine::Current().Instantiate(templateName, parent, worldPositionStays);
 }
-inline GameObject* Instantiate(const Prefab& prefab, const Vector3& position, const Quaternion& rotation,
+inline GameObject* Instantiate(std::string_view templateName, const Vector3& position, const Quaternion& rotation,
                                Transform* parent = nullptr) {
-  return Engine::Current().Instantiate(prefab.name, position, rotation, parent);
+  return Engine::Current().Instantiate(templateName, position, rotation, parent);
 }
