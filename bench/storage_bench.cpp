@@ -18,7 +18,8 @@ struct GameData {
   std::int32_t playerMoney = 1250300;
   std::int32_t unlockedLevel = 42;
   bool isRemovedAds = false;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("ownedCarIndex", ownedCarIndex);
     v("playerMoney", playerMoney);
     v("unlockedLevel", unlockedLevel);
@@ -30,7 +31,8 @@ struct CarDataSlots {
   bool isCarUnlocked = false;
   std::int32_t carColorIndex = 0, wrapIndex = 0, windowIndex = 0, rimIndex = 0;
   std::vector<bool> carColors, wraps, windows, rims;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("isCarUnlocked", isCarUnlocked);
     v("carColorIndex", carColorIndex);
     v("wrapIndex", wrapIndex);
@@ -45,7 +47,10 @@ struct CarDataSlots {
 
 struct CarDatas {
   std::vector<CarDataSlots> carDataSlots;
-  template <class V> void Visit(V& v) { v("carDataSlots", carDataSlots); }
+  template <class V>
+  void Visit(V& v) {
+    v("carDataSlots", carDataSlots);
+  }
 };
 
 CarDatas NineCars() {
@@ -75,15 +80,18 @@ std::string Folder() {
   return path.string();
 }
 
-template <class T> void EncodeRecord(benchmark::State& state, T record) {
+template <class T>
+void EncodeRecord(benchmark::State& state, T record) {
   for (auto _ : state) {
     ProfileCodec::Result file = ProfileCodec::Encode(Json::Write(record), kPassword);
     benchmark::DoNotOptimize(file.data);
   }
-  state.counters["file_bytes"] = static_cast<double>(ProfileCodec::Encode(Json::Write(record), kPassword).data.size());
+  state.counters["file_bytes"] =
+      static_cast<double>(ProfileCodec::Encode(Json::Write(record), kPassword).data.size());
 }
 
-template <class T> void DecodeRecord(benchmark::State& state, T record) {
+template <class T>
+void DecodeRecord(benchmark::State& state, T record) {
   const std::string file = ProfileCodec::Encode(Json::Write(record), kPassword).data;
   for (auto _ : state) {
     T loaded{};
@@ -92,7 +100,8 @@ template <class T> void DecodeRecord(benchmark::State& state, T record) {
   }
 }
 
-template <class T> void SaveRecord(benchmark::State& state, T record) {
+template <class T>
+void SaveRecord(benchmark::State& state, T record) {
   SaveFileStore store(Folder());
   store.SetPassword(kPassword);
   for (auto _ : state) {
@@ -100,7 +109,8 @@ template <class T> void SaveRecord(benchmark::State& state, T record) {
   }
 }
 
-template <class T> void LoadRecord(benchmark::State& state, T record) {
+template <class T>
+void LoadRecord(benchmark::State& state, T record) {
   SaveFileStore store(Folder());
   store.SetPassword(kPassword);
   if (!store.Save("bench", record)) state.SkipWithError("save failed");

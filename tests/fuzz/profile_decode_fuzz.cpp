@@ -13,7 +13,8 @@ struct GameData {
   std::int32_t playerMoney = 0;
   std::int32_t unlockedLevel = 0;
   bool isRemovedAds = false;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("ownedCarIndex", ownedCarIndex);
     v("playerMoney", playerMoney);
     v("unlockedLevel", unlockedLevel);
@@ -25,7 +26,8 @@ struct CarDataSlots {
   bool isCarUnlocked = false;
   std::int32_t carColorIndex = 0, wrapIndex = 0, windowIndex = 0, rimIndex = 0;
   std::vector<bool> carColors, wraps, windows, rims;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("isCarUnlocked", isCarUnlocked);
     v("carColorIndex", carColorIndex);
     v("wrapIndex", wrapIndex);
@@ -40,7 +42,10 @@ struct CarDataSlots {
 
 struct CarDatas {
   std::vector<CarDataSlots> carDataSlots;
-  template <class V> void Visit(V& v) { v("carDataSlots", carDataSlots); }
+  template <class V>
+  void Visit(V& v) {
+    v("carDataSlots", carDataSlots);
+  }
 };
 
 // The field kinds the game records do not use yet.
@@ -51,7 +56,8 @@ struct Other {
   std::optional<std::int64_t> o;
   std::vector<std::uint16_t> u;
   std::optional<GameData> nested;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("f", f);
     v("d", d);
     v("s", s);
@@ -68,7 +74,8 @@ void Check(bool ok) {
 }
 
 // Reads text into a record; a record that reads must write and read back to the same text.
-template <class T> void ReadRecord(std::string_view json) {
+template <class T>
+void ReadRecord(std::string_view json) {
   T record;
   std::string error;
   if (!Json::Read(json, record, &error)) {
@@ -98,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadRecord<GameData>(input);
   ReadRecord<CarDatas>(input);
   ReadRecord<Other>(input);
+  if (std::optional<std::string> compact = Json::Compact(input)) Check(Json::Compact(*compact) == compact);
   ProfileCodec::Result file = ProfileCodec::Encode(input, kPassword);
   Check(file.ok);
   ProfileCodec::Result back = ProfileCodec::Decode(file.data, kPassword);

@@ -18,7 +18,10 @@ namespace {
 
 struct ProfileConfig {
   std::string ENCODE_PASSWORD;
-  template <class V> void Visit(V& v) { v("ENCODE_PASSWORD", ENCODE_PASSWORD); }
+  template <class V>
+  void Visit(V& v) {
+    v("ENCODE_PASSWORD", ENCODE_PASSWORD);
+  }
 };
 
 constexpr const char* kUsage =

@@ -71,14 +71,14 @@ std::optional<std::string> RijndaelDecrypt(std::string_view key, std::string_vie
   return out;
 }
 
-std::optional<std::string> Pbkdf2HmacSha1(std::string_view password, std::string_view salt,
-                                          int iterations, std::size_t length) {
+std::optional<std::string> Pbkdf2HmacSha1(std::string_view password, std::string_view salt, int iterations,
+                                          std::size_t length) {
   if (password.size() > INT_MAX || salt.size() > INT_MAX || length > INT_MAX || iterations < 1)
     return std::nullopt;
   std::string out(length, '\0');
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), Bytes(salt),
-                        static_cast<int>(salt.size()), iterations, EVP_sha1(),
-                        static_cast<int>(length), Bytes(out)) != 1)
+                        static_cast<int>(salt.size()), iterations, EVP_sha1(), static_cast<int>(length),
+                        Bytes(out)) != 1)
     return std::nullopt;
   return out;
 }

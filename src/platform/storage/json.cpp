@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/storage/storage.h"
 
@@ -115,7 +116,8 @@ struct ReaderCore::Impl {
     return Fail("expected " + std::string(expected) + ", found " + Top().type_name());
   }
 
-  template <class T> bool OutOfRange(T value, std::string_view range) {
+  template <class T>
+  bool OutOfRange(T value, std::string_view range) {
     return Fail("value " + std::to_string(value) + " out of range " + std::string(range));
   }
 };
@@ -229,8 +231,15 @@ const std::string& ReaderCore::Error() const { return impl_->error; }
 }  // namespace detail
 
 std::optional<std::string> Compact(std::string_view text, std::string* error) {
+  // Writing recurses once per level, so hostile nesting is refused before it gets there.
+  constexpr int kMaxDepth = 512;
+  auto limitDepth = [](int depth, Ordered::parse_event_t, Ordered&) {
+    if (depth > kMaxDepth)
+      throw std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return true;
+  };
   try {
-    return Dump(Ordered::parse(text.begin(), text.end()));
+    return Dump(Ordered::parse(text.begin(), text.end(), limitDepth));
   } catch (const std::exception& e) {
     if (error) *error = Reason(e);
     return std::nullopt;

@@ -7,9 +7,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kSaltSize = 32;
 constexpr int kIterations = 4;  // what existing files were written with
 
-std::string_view SkipBom(std::string_view s) {
-  return s.starts_with(kBom) ? s.substr(kBom.size()) : s;
-}
+std::string_view SkipBom(std::string_view s) { return s.starts_with(kBom) ? s.substr(kBom.size()) : s; }
 
 Result Fail(std::string message) { return Result{false, {}, std::move(message)}; }
 
@@ -37,8 +35,8 @@ Result Decode(std::string_view file, std::string_view password) {
   const std::size_t head = kSaltSize + Crypto::kRijndaelBlockSize;
   if (outer->size() <= head) return Fail("too short to hold salt, IV and ciphertext");
   const std::string_view bytes(*outer);
-  std::optional<std::string> key = Crypto::Pbkdf2HmacSha1(password, bytes.substr(0, kSaltSize),
-                                                          kIterations, Crypto::kRijndaelKeySize);
+  std::optional<std::string> key =
+      Crypto::Pbkdf2HmacSha1(password, bytes.substr(0, kSaltSize), kIterations, Crypto::kRijndaelKeySize);
   if (!key) return Fail("key derivation failed");
   std::string why;
   std::optional<std::string> plain = Crypto::RijndaelDecrypt(

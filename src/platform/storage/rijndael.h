@@ -32,8 +32,8 @@ constexpr std::array<std::uint8_t, 256> MakeSBox() {
   std::array<std::uint8_t, 256> box{};
   for (int a = 0; a < 256; ++a) {
     std::uint8_t inv = a == 0 ? 0 : exp[(255 - log[a]) % 255];
-    box[a] = static_cast<std::uint8_t>(inv ^ RotL8(inv, 1) ^ RotL8(inv, 2) ^ RotL8(inv, 3) ^
-                                       RotL8(inv, 4) ^ 0x63);
+    box[a] =
+        static_cast<std::uint8_t>(inv ^ RotL8(inv, 1) ^ RotL8(inv, 2) ^ RotL8(inv, 3) ^ RotL8(inv, 4) ^ 0x63);
   }
   return box;
 }

@@ -31,15 +31,14 @@ inline constexpr std::size_t kRijndaelBlockSize = 32;  // 256-bit block (not AES
 inline constexpr std::size_t kRijndaelKeySize = 32;    // 256-bit key
 
 // Rijndael-256/256 in CBC mode with PKCS#7 padding; nullopt when key or IV is not 32 bytes.
-std::optional<std::string> RijndaelEncrypt(std::string_view key, std::string_view iv,
-                                           std::string_view plain);
+std::optional<std::string> RijndaelEncrypt(std::string_view key, std::string_view iv, std::string_view plain);
 // Reverses RijndaelEncrypt; nullopt (with a reason in *error) for a bad key/IV size, a length
 // that is not a positive multiple of 32, or bad padding.
-std::optional<std::string> RijndaelDecrypt(std::string_view key, std::string_view iv,
-                                           std::string_view cipher, std::string* error = nullptr);
+std::optional<std::string> RijndaelDecrypt(std::string_view key, std::string_view iv, std::string_view cipher,
+                                           std::string* error = nullptr);
 // PBKDF2 with HMAC-SHA1 (RFC 2898); nullopt when the library refuses the parameters.
-std::optional<std::string> Pbkdf2HmacSha1(std::string_view password, std::string_view salt,
-                                          int iterations, std::size_t length);
+std::optional<std::string> Pbkdf2HmacSha1(std::string_view password, std::string_view salt, int iterations,
+                                          std::size_t length);
 // Bytes from the cryptographic random source; nullopt when it fails.
 std::optional<std::string> RandomBytes(std::size_t count);
 }  // namespace Crypto
@@ -114,35 +113,47 @@ class ReaderCore {
   bool GetDouble(double& out);
   bool GetString(std::string& out);
   const std::string& Error() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 struct Probe {
-  template <class F> void operator()(std::string_view, F&) {}
+  template <class F>
+  void operator()(std::string_view, F&) {}
 };
 template <class T>
-concept Record = std::is_class_v<T> && requires(T& t, Probe& p) { t.Visit(p); };
+concept Record = std::is_class_v<T> && requires(T& t, Probe& p) {
+  t.Visit(p);
+};
 
-template <class T> inline constexpr bool kUnsupported = false;
+template <class T>
+inline constexpr bool kUnsupported = false;
 
-template <class T> void WriteValue(WriterCore& w, const T& value);
+template <class T>
+void WriteValue(WriterCore& w, const T& value);
 
 struct WriteVisitor {
   WriterCore& w;
-  template <class F> void operator()(std::string_view key, const F& field) {
+  template <class F>
+  void operator()(std::string_view key, const F& field) {
     w.Key(key);
     WriteValue(w, field);
   }
 };
 
-template <class T> void WriteValue(WriterCore& w, const T& value) {
+template <class T>
+void WriteValue(WriterCore& w, const T& value) {
   if constexpr (std::is_same_v<T, bool>) {
     w.Bool(value);
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -156,8 +167,10 @@ template <class T> void WriteValue(WriterCore& w, const T& value) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.String(value);
   } else if constexpr (IsOptional<T>::value) {
-    if (value) WriteValue(w, *value);
-    else w.Null();
+    if (value)
+      WriteValue(w, *value);
+    else
+      w.Null();
   } else if constexpr (IsVector<T>::value) {
     w.BeginArray();
     for (const auto& element : value) WriteValue<typename T::value_type>(w, element);
@@ -173,19 +186,22 @@ template <class T> void WriteValue(WriterCore& w, const T& value) {
   }
 }
 
-template <class T> bool ReadValue(ReaderCore& r, T& value);
+template <class T>
+bool ReadValue(ReaderCore& r, T& value);
 
 struct ReadVisitor {
   ReaderCore& r;
   bool ok = true;
-  template <class F> void operator()(std::string_view key, F& field) {
+  template <class F>
+  void operator()(std::string_view key, F& field) {
     if (!ok || !r.EnterMember(key)) return;
     ok = ReadValue(r, field);
     r.Leave();
   }
 };
 
-template <class T> bool ReadValue(ReaderCore& r, T& value) {
+template <class T>
+bool ReadValue(ReaderCore& r, T& value) {
   if constexpr (std::is_same_v<T, bool>) {
     return r.GetBool(value);
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -247,7 +263,8 @@ template <class T> bool ReadValue(ReaderCore& r, T& value) {
 // Whole file as text; nullopt (error names the file) when missing or unreadable.
 std::optional<std::string> ReadText(const std::string& path, std::string* error);
 
-template <class T> bool ReadInto(ReaderCore& r, T& record, std::string* error) {
+template <class T>
+bool ReadInto(ReaderCore& r, T& record, std::string* error) {
   T copy = record;  // a failed read leaves the caller's record untouched
   if (!ReadValue(r, copy)) {
     if (error) *error = r.Error();
@@ -260,7 +277,8 @@ template <class T> bool ReadInto(ReaderCore& r, T& record, std::string* error) {
 }  // namespace detail
 
 // Compact JSON of a record: fields in visit order, no whitespace.
-template <class T> std::string Write(const T& record) {
+template <class T>
+std::string Write(const T& record) {
   detail::WriterCore w;
   detail::WriteValue(w, record);
   return w.Text();
@@ -268,7 +286,8 @@ template <class T> std::string Write(const T& record) {
 
 // Reads JSON text into a record. Keys may come in any order; unknown keys are ignored; a missing
 // key keeps the field's current value. On failure the record is unchanged and *error says why.
-template <class T> bool Read(std::string_view text, T& record, std::string* error = nullptr) {
+template <class T>
+bool Read(std::string_view text, T& record, std::string* error = nullptr) {
   detail::ReaderCore r;
   if (!r.Parse(text)) {
     if (error) *error = r.Error();
@@ -278,7 +297,8 @@ template <class T> bool Read(std::string_view text, T& record, std::string* erro
 }
 
 // Read() from a file, for content catalogues; errors name the file.
-template <class T> bool ReadFile(const std::string& path, T& record, std::string* error = nullptr) {
+template <class T>
+bool ReadFile(const std::string& path, T& record, std::string* error = nullptr) {
   std::optional<std::string> text = detail::ReadText(path, error);
   if (!text) return false;
   detail::ReaderCore r;
@@ -310,12 +330,14 @@ class SaveFileStore {
   bool Exists(std::string_view id) const;
 
   // Encodes the record and replaces <folder>/<id> atomically; false (logged) on failure.
-  template <class T> bool Save(std::string_view id, const T& record) {
+  template <class T>
+  bool Save(std::string_view id, const T& record) {
     return SaveText(id, Json::Write(record));
   }
   // Reads the record stored under id; false when missing or unreadable. A file that does not
   // decode or parse is moved aside to <id>.corrupt and the record keeps its values.
-  template <class T> bool Load(std::string_view id, T& record) {
+  template <class T>
+  bool Load(std::string_view id, T& record) {
     std::optional<std::string> json = LoadText(id);
     if (!json) return false;
     std::string error;

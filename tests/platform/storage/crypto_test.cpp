@@ -17,7 +17,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Unhex(std::string_view hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -66,13 +67,16 @@ struct BlockVector {
   std::string key, plain, cipher;  // hex
 };
 
-template <int Nb> void CheckBlock(const BlockVector& v) {
+template <int Nb>
+void CheckBlock(const BlockVector& v) {
   const std::string key = Unhex(v.key), plain = Unhex(v.plain);
   const StorageDetail::Rijndael<Nb> cipher(reinterpret_cast<const std::uint8_t*>(key.data()));
   std::string out(plain.size(), '\0'), back(plain.size(), '\0');
-  cipher.EncryptBlock(reinterpret_cast<const std::uint8_t*>(plain.data()), reinterpret_cast<std::uint8_t*>(out.data()));
+  cipher.EncryptBlock(reinterpret_cast<const std::uint8_t*>(plain.data()),
+                      reinterpret_cast<std::uint8_t*>(out.data()));
   EXPECT_EQ(Hex(out), v.cipher);
-  cipher.DecryptBlock(reinterpret_cast<const std::uint8_t*>(out.data()), reinterpret_cast<std::uint8_t*>(back.data()));
+  cipher.DecryptBlock(reinterpret_cast<const std::uint8_t*>(out.data()),
+                      reinterpret_cast<std::uint8_t*>(back.data()));
   EXPECT_EQ(back, plain);
 }
 

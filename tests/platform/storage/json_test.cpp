@@ -12,7 +12,8 @@ struct GameData {
   std::int32_t playerMoney = 0;
   std::int32_t unlockedLevel = 0;
   bool isRemovedAds = false;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("ownedCarIndex", ownedCarIndex);
     v("playerMoney", playerMoney);
     v("unlockedLevel", unlockedLevel);
@@ -24,7 +25,8 @@ struct GameData {
 struct Part {
   std::string name;
   std::vector<bool> flags;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("name", name);
     v("flags", flags);
   }
@@ -46,7 +48,8 @@ struct Everything {
   std::vector<std::int32_t> numbers;
   std::optional<Part> maybe;
   std::optional<std::int32_t> count;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("b", b);
     v("i8", i8);
     v("u16", u16);
@@ -83,7 +86,8 @@ Everything Sample() {
 
 TEST(Json, WritesCompactInVisitOrder) {
   GameData gd{2, 15300, 7, false};
-  EXPECT_EQ(Json::Write(gd), R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})");
+  EXPECT_EQ(Json::Write(gd),
+            R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})");
   EXPECT_EQ(Json::Write(Sample()),
             R"({"b":true,"i8":-128,"u16":65535,"i64":-9223372036854775808,"u64":18446744073709551615,)"
             R"("f":0.1,"d":0.3333333333333333,"s":"quote \" slash \\ tab \t é",)"
@@ -110,8 +114,10 @@ TEST(Json, ReadsAnyLayoutAndKeepsMissingFields) {
     GameData expected;  // read over {9, 9, 9, true}
   };
   const Case cases[] = {
-      {R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})", {2, 15300, 7, false}},
-      {R"({"isRemovedAds":false,"unlockedLevel":7,"playerMoney":15300,"ownedCarIndex":2})", {2, 15300, 7, false}},
+      {R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})",
+       {2, 15300, 7, false}},
+      {R"({"isRemovedAds":false,"unlockedLevel":7,"playerMoney":15300,"ownedCarIndex":2})",
+       {2, 15300, 7, false}},
       {"\n{ \"playerMoney\" :\t-5 ,\r\n \"ownedCarIndex\": 255 }\n", {255, -5, 9, true}},
       {R"({"playerMoney":1,"somethingNew":{"deep":[1,2,3]},"ownedCarIndex":0})", {0, 1, 9, true}},
       {"{}", {9, 9, 9, true}},
@@ -207,6 +213,10 @@ TEST(Json, CompactValidatesAndKeepsKeyOrder) {
   std::string error;
   EXPECT_FALSE(Json::Compact("{\"a\":}", &error));
   EXPECT_NE(error.find("parse error"), std::string::npos);
+  // Deep nesting is refused rather than overflowing the stack while writing.
+  EXPECT_TRUE(Json::Compact(std::string(500, '[') + std::string(500, ']')));
+  EXPECT_FALSE(Json::Compact(std::string(100000, '[') + std::string(100000, ']'), &error));
+  EXPECT_NE(error.find("nested deeper"), std::string::npos);
 }
 
 }  // namespace

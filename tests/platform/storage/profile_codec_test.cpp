@@ -45,11 +45,14 @@ TEST(ProfileCodec, EncodesTheDocumentedLayers) {
 }
 
 TEST(ProfileCodec, EachEncodeIsFreshButDecodesTheSame) {
-  for (const std::string& json : {kJson, std::string(), std::string("{\"s\":\"\xc3\xa9\"}"), std::string(500, ' ')}) {
-    ProfileCodec::Result a = ProfileCodec::Encode(json, "h4rb0r27"), b = ProfileCodec::Encode(json, "h4rb0r27");
+  for (const std::string& json :
+       {kJson, std::string(), std::string("{\"s\":\"\xc3\xa9\"}"), std::string(500, ' ')}) {
+    ProfileCodec::Result a = ProfileCodec::Encode(json, "h4rb0r27"),
+                         b = ProfileCodec::Encode(json, "h4rb0r27");
     ASSERT_TRUE(a && b);
     EXPECT_NE(a.data, b.data);
-    const std::string outerA = Base64::Decode(a.data.substr(3)).value(), outerB = Base64::Decode(b.data.substr(3)).value();
+    const std::string outerA = Base64::Decode(a.data.substr(3)).value(),
+                      outerB = Base64::Decode(b.data.substr(3)).value();
     EXPECT_NE(outerA.substr(0, 32), outerB.substr(0, 32)) << "fresh salt";
     EXPECT_NE(outerA.substr(32, 32), outerB.substr(32, 32)) << "fresh IV";
     EXPECT_EQ(ProfileCodec::Decode(a.data, "h4rb0r27").data, json);
@@ -104,7 +107,8 @@ struct CarDataSlots {
   bool isCarUnlocked = false;
   std::int32_t carColorIndex = 0, wrapIndex = 0, windowIndex = 0, rimIndex = 0;
   std::vector<bool> carColors, wraps, windows, rims;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("isCarUnlocked", isCarUnlocked);
     v("carColorIndex", carColorIndex);
     v("wrapIndex", wrapIndex);
@@ -119,12 +123,18 @@ struct CarDataSlots {
 
 struct CarDatas {
   std::vector<CarDataSlots> carDataSlots;
-  template <class V> void Visit(V& v) { v("carDataSlots", carDataSlots); }
+  template <class V>
+  void Visit(V& v) {
+    v("carDataSlots", carDataSlots);
+  }
 };
 
 struct ProfileConfig {
   std::string ENCODE_PASSWORD;
-  template <class V> void Visit(V& v) { v("ENCODE_PASSWORD", ENCODE_PASSWORD); }
+  template <class V>
+  void Visit(V& v) {
+    v("ENCODE_PASSWORD", ENCODE_PASSWORD);
+  }
 };
 
 std::string ReadFixture(const std::string& name) {
@@ -140,7 +150,8 @@ std::string ReadFixture(const std::string& name) {
 TEST(ProfileCodec, CommittedFixturesDecode) {
   ProfileConfig config;
   std::string error;
-  ASSERT_TRUE(Json::ReadFile(std::string(GAME_CONTENT_DIR) + "/config/profile.json", config, &error)) << error;
+  ASSERT_TRUE(Json::ReadFile(std::string(GAME_CONTENT_DIR) + "/config/profile.json", config, &error))
+      << error;
 
   ProfileCodec::Result gd = ProfileCodec::Decode(ReadFixture("gd_fixture"), config.ENCODE_PASSWORD);
   ASSERT_TRUE(gd) << gd.error;
@@ -155,7 +166,8 @@ TEST(ProfileCodec, CommittedFixturesDecode) {
   EXPECT_TRUE(first.isCarUnlocked);
   EXPECT_EQ(std::tie(first.carColorIndex, first.wrapIndex, first.windowIndex, first.rimIndex),
             std::make_tuple(1, 0, 2, 3));
-  EXPECT_EQ(first.rims, (std::vector<bool>{true, false, false, true, false, false, false, false, false, false}));
+  EXPECT_EQ(first.rims,
+            (std::vector<bool>{true, false, false, true, false, false, false, false, false, false}));
   EXPECT_EQ(first.carColors.size(), 8u);
   EXPECT_EQ(first.wraps.size(), 10u);
   EXPECT_EQ(first.windows, (std::vector<bool>{true, false, true, false, false, false, false, false}));

@@ -33,7 +33,8 @@ ToolRun Tool(const TempFolder& dir, const std::string& args) {
 
 std::string Fixture(const char* name) { return std::string(GAME_TEST_DATA_DIR) + "/storage/" + name; }
 
-constexpr const char* kGameData = R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})";
+constexpr const char* kGameData =
+    R"({"ownedCarIndex":2,"playerMoney":15300,"unlockedLevel":7,"isRemovedAds":false})";
 
 TEST(ProfileTool, DecodesWithTheConfiguredPassword) {
   TempFolder dir;

@@ -1,9 +1,8 @@
 // Cross-check of our Rijndael-256 CBC against libmcrypt's "rijndael-256" over random inputs.
 // libmcrypt does no padding, so it is fed the PKCS#7-padded plaintext.
 
-#include <mcrypt.h>
-
 #include <gtest/gtest.h>
+#include <mcrypt.h>
 
 #include <fstream>
 #include <random>
@@ -23,8 +22,10 @@ std::string McryptCbc(std::string key, std::string iv, std::string data, bool en
     return "mcrypt: cannot init";
   }
   if (!data.empty()) {
-    if (encrypt) mcrypt_generic(td, data.data(), static_cast<int>(data.size()));
-    else mdecrypt_generic(td, data.data(), static_cast<int>(data.size()));
+    if (encrypt)
+      mcrypt_generic(td, data.data(), static_cast<int>(data.size()));
+    else
+      mdecrypt_generic(td, data.data(), static_cast<int>(data.size()));
   }
   mcrypt_generic_deinit(td);
   mcrypt_module_close(td);

@@ -14,7 +14,8 @@ struct GameData {
   std::int32_t playerMoney = 0;
   std::int32_t unlockedLevel = 0;
   bool isRemovedAds = false;
-  template <class V> void Visit(V& v) {
+  template <class V>
+  void Visit(V& v) {
     v("ownedCarIndex", ownedCarIndex);
     v("playerMoney", playerMoney);
     v("unlockedLevel", unlockedLevel);
@@ -94,7 +95,8 @@ TEST_F(SaveFileStoreTest, UnreadableFilesAreMovedAsideAndDefaultsKept) {
       {"garbage", "outer layer is not Base64"},
       {wrongPassword, "padding"},
       {ProfileCodec::Encode("{\"playerMoney\":", kPassword).data, "parse error"},
-      {ProfileCodec::Encode(R"({"ownedCarIndex":300})", kPassword).data, "ownedCarIndex: value 300 out of range"},
+      {ProfileCodec::Encode(R"({"ownedCarIndex":300})", kPassword).data,
+       "ownedCarIndex: value 300 out of range"},
       {ProfileCodec::Encode(R"({"isRemovedAds":"yes"})", kPassword).data, "isRemovedAds: expected a boolean"},
   };
   for (const Case& c : cases) {
