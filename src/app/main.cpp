@@ -1,13 +1,16 @@
-// The game's entry: command line, engine, scenes, frame loop.
+// The game's entry: command line, engine, display, input, scenes, frame loop.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/options.h"
 #include "platform/core/core.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
 #include "profile/catalogue.h"
 #include "profile/save_manager.h"
 
@@ -25,6 +28,44 @@ struct ProfileReport : Component {
               std::to_string(sm->UnlockedLevels()));
   }
 };
+
+// Quits when the back key goes down; the menu takes the key over once it exists.
+struct BackKeyQuit : Component {
+  void Update() override {
+    if (Input::GetKeyDown(KeyCode::Escape)) Engine::Current().Quit();
+  }
+};
+
+// A plain showroom floor with a light and a camera, so the window is not empty.
+void BuildStartScene(const Catalogue& catalogue) {
+  auto* store = GameObject::Create("SaveManager");
+  store->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
+  GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
+  GameObject::Create("BackKey")->AddComponent<BackKeyQuit>();
+
+  auto* camera = GameObject::Create("Main Camera");
+  camera->tag = "MainCamera";
+  auto* cam = camera->AddComponent<Camera>();
+  cam->backgroundColor = Color(0.55f, 0.7f, 0.85f, 1.f);
+  camera->transform()->SetPosition({0, 3.2f, -7.5f});
+  camera->transform()->LookAt(Vector3{0, 0.6f, 0});
+
+  auto* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  sun->transform()->SetEulerAngles({50, -30, 0});
+
+  auto* floor = GameObject::Create("Floor");
+  floor->AddComponent<MeshFilter>()->mesh = Mesh::Plane();
+  auto* floorRenderer = floor->AddComponent<MeshRenderer>();
+  floorRenderer->material()->SetColor("_Color", Color(0.32f, 0.34f, 0.37f, 1.f));
+
+  auto* body = GameObject::Create("Car");
+  body->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
+  body->AddComponent<MeshRenderer>()->material()->SetColor("_Color", catalogue.carColorData.colors[0]);
+  body->transform()->SetPosition({0, 0.75f, 0});
+  body->transform()->SetLocalScale({1.9f, 0.9f, 4.2f});
+  body->transform()->SetEulerAngles({0, 30, 0});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,24 +91,42 @@ int main(int argc, char** argv) {
   }
 
   Engine engine;
-  // The first scene holds the profile store; menu and level scenes come with their subsystems.
-  engine.RegisterScene(0, "start", [&] {
-    auto* go = GameObject::Create("SaveManager");
-    go->AddComponent<SaveManager>()->carDatas = catalogue->carDatas;
-    GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
-  });
+  if (!Display::Open(options->width, options->height, options->headless)) {
+    std::fprintf(stderr, "citytaxi: no OpenGL context could be made (see the log above)\n");
+    return 1;
+  }
+  Input::Install();
+  Input::SetResizeHandler(Display::HandleResize);
+
+  engine.RegisterScene(0, "start", [&] { BuildStartScene(*catalogue); });
   engine.LoadScene(0);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  if (options->frames < 0) Log::Info("The engine is running with the profile loaded; press Ctrl+C to stop.");
-  // A bounded run goes as fast as it can; an open-ended one keeps to 60 frames a second.
+  const bool headless = Display::IsHeadless();
+  if (options->frames < 0)
+    Log::Info(headless ? "Running offscreen with no window; press Ctrl+C to stop (or pass --frames N)."
+                       : "Close the window or press Escape to quit.");
+
+  // Offscreen, each frame is a fixed 1/60 s of game time, as fast as the machine goes (an
+  // open-ended run keeps to 60 frames a second); a window runs on the wall clock.
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  auto next = last;
   const auto frameTime = std::chrono::microseconds(16667);
-  auto next = std::chrono::steady_clock::now();
   for (int frame = 0; !g_stop && !engine.quitRequested() && (options->frames < 0 || frame < options->frames); ++frame) {
-    engine.Step(1.f / 60.f);
-    if (options->frames < 0) std::this_thread::sleep_until(next += frameTime);
+    float dt = 1.f / 60.f;
+    if (!headless) {
+      auto now = Clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    engine.Step(dt);
+    if (headless && options->frames < 0) std::this_thread::sleep_until(next += frameTime);
   }
+  int status = 0;
+  if (!options->screenshot.empty() && !Display::SaveScreenshot(options->screenshot)) status = 1;
   Log::Info("Stopped after " + std::to_string(Time::frameCount) + " frames.");
-  return 0;
+  Display::Close();
+  return status;
 }

@@ -1,0 +1,317 @@
+// GL state cache, programs, default textures, the frame buffer and counters.
+#include <array>
+#include <map>
+
+#include "platform/render/gpu.h"
+
+namespace gpu {
+namespace {
+
+struct State {
+  bool ready = false;
+  bool es = false;
+  unsigned generation = 0;
+  GLuint program = 0;
+  std::array<GLuint, 8> textures{};
+  int activeUnit = -1;
+  int blend = -1;
+  int depthTest = -1, depthWrite = -1;
+  int cull = -1;
+  int scissor = -1;
+  GLuint fbo = ~0u;
+  // The frame buffer.
+  GLuint screenFbo = 0, screenColor = 0, screenDepth = 0;
+  int screenWidth = 0, screenHeight = 0;
+  GLuint frameUbo = 0, instanceBuffer = 0;
+  std::array<GLuint, 2> defaults{};
+  std::map<std::pair<const ShaderDefinition*, unsigned>, Program> programs;
+  int drawCalls = 0, batches = 0, uiDrawCalls = 0;
+};
+State g;
+
+GLuint Compile(GLenum stage, const std::string& source, const std::string& name) {
+  GLuint s = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error("Shader \"" + name + "\" does not compile: " + log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+Program Link(const ShaderDefinition& def, unsigned variant) {
+  Program p;
+  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(def, false, g.es, variant), def.name);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(def, true, g.es, variant), def.name);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return p;
+  }
+  GLuint prog = glCreateProgram();
+  glAttachShader(prog, vs);
+  glAttachShader(prog, fs);
+  glLinkProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+    Log::Error("Shader \"" + def.name + "\" does not link: " + log);
+    glDeleteProgram(prog);
+    return p;
+  }
+  p.id = prog;
+  UseProgram(prog);
+  if (GLuint block = glGetUniformBlockIndex(prog, "Frame"); block != GL_INVALID_INDEX)
+    glUniformBlockBinding(prog, block, 0);
+  if (GLint shadow = glGetUniformLocation(prog, "_ShadowMap"); shadow >= 0) glUniform1i(shadow, kShadowUnit);
+  int unit = 1;
+  for (const auto& prop : def.properties) {
+    Program::MaterialUniform u{&prop, Shader::PropertyToID(prop.name), glGetUniformLocation(prog, prop.name), -1, 0};
+    if (prop.instanceSlot >= 0) continue;
+    if (prop.kind == PropertyKind::Texture) {
+      u.unit = unit++;
+      u.stLocation = glGetUniformLocation(prog, (std::string(prop.name) + "_ST").c_str());
+      if (u.location >= 0) glUniform1i(u.location, u.unit);
+    }
+    if (u.location >= 0 || u.stLocation >= 0) p.uniforms.push_back(u);
+  }
+  return p;
+}
+
+GLuint MakeTexture1x1(const std::uint8_t rgba[4]) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  BindTexture(kScratchUnit, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return t;
+}
+
+}  // namespace
+
+bool Ready() { return g.ready; }
+unsigned Generation() { return g.generation; }
+bool IsES() { return g.es; }
+
+void OnContextCreated() {
+  const unsigned generation = g.generation + 1;
+  g = State{};
+  g.generation = generation;
+  g.ready = true;
+  g.es = !epoxy_is_desktop_gl();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glFrontFace(GL_CW);  // front faces run clockwise on screen
+  const std::uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
+  g.defaults[0] = MakeTexture1x1(white);
+  g.defaults[1] = MakeTexture1x1(clear);
+  glGenBuffers(1, &g.frameUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.frameUbo);
+  glGenBuffers(1, &g.instanceBuffer);
+}
+
+void OnContextLost() {
+  const unsigned generation = g.generation;
+  g = State{};
+  g.generation = generation;
+}
+
+Target ScreenTarget() { return {g.screenFbo, g.screenWidth, g.screenHeight}; }
+
+void ResizeScreen(int width, int height) {
+  if (!g.ready || width <= 0 || height <= 0) return;
+  if (width == g.screenWidth && height == g.screenHeight && g.screenFbo) return;
+  if (!g.screenFbo) {
+    glGenFramebuffers(1, &g.screenFbo);
+    glGenRenderbuffers(1, &g.screenColor);
+    glGenRenderbuffers(1, &g.screenDepth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, g.screenColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.screenDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  BindFramebuffer(g.screenFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.screenColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.screenDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("The frame buffer of " + std::to_string(width) + "x" + std::to_string(height) + " is incomplete");
+  g.screenWidth = width;
+  g.screenHeight = height;
+  SetScissor(false);
+  SetDepth(true, true);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+Target TargetOf(const RenderTexture* texture) {
+  if (!texture) return ScreenTarget();
+  return {texture->framebuffer(), texture->width(), texture->height()};
+}
+
+bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out) {
+  if (!g.ready || !t.fbo || w <= 0 || h <= 0) return false;
+  BindFramebuffer(t.fbo);
+  glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool ReadRGBAFloat(const Target& t, int x, int y, int w, int h, float* out) {
+  if (!g.ready || !t.fbo || w <= 0 || h <= 0) return false;
+  BindFramebuffer(t.fbo);
+  glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, out);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void UseProgram(GLuint program) {
+  if (g.program == program) return;
+  g.program = program;
+  glUseProgram(program);
+}
+
+void BindTexture(int unit, GLuint texture) {
+  if (g.textures[unit] == texture && unit != kScratchUnit) return;
+  if (g.activeUnit != unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    g.activeUnit = unit;
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  g.textures[unit] = texture;
+}
+
+void ForgetTexture(GLuint texture) {
+  for (auto& t : g.textures)
+    if (t == texture) t = 0;
+}
+
+void SetBlend(BlendMode mode) {
+  const int m = static_cast<int>(mode);
+  if (g.blend == m) return;
+  g.blend = m;
+  if (mode == BlendMode::Off) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  if (mode == BlendMode::Alpha)  // straight alpha; the target's alpha accumulates coverage
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+}
+
+void SetDepth(bool test, bool write) {
+  if (g.depthTest != test) {
+    g.depthTest = test;
+    if (test) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+  }
+  if (g.depthWrite != write) {
+    g.depthWrite = write;
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+  }
+}
+
+void SetCull(Cull mode, bool mirrored) {
+  const int c = static_cast<int>(mode) * 2 + (mirrored ? 1 : 0);
+  if (g.cull == c) return;
+  g.cull = c;
+  if (mode == Cull::Off) {
+    glDisable(GL_CULL_FACE);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  glCullFace(mode == Cull::Back ? GL_BACK : GL_FRONT);
+  // A mirroring transform turns clockwise triangles anticlockwise.
+  glFrontFace(mirrored ? GL_CCW : GL_CW);
+}
+
+void SetScissor(bool enabled, int x, int y, int w, int h) {
+  if (enabled) glScissor(x, y, w, h);
+  if (g.scissor == static_cast<int>(enabled)) return;
+  g.scissor = enabled;
+  if (enabled)
+    glEnable(GL_SCISSOR_TEST);
+  else
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void BindFramebuffer(GLuint fbo) {
+  if (g.fbo == fbo) return;
+  g.fbo = fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+void ForgetFramebuffer() { g.fbo = ~0u; }
+
+GLuint DefaultTextureId(DefaultTexture which) { return g.defaults[static_cast<int>(which)]; }
+
+GLint Program::Location(const char* name) const { return id ? glGetUniformLocation(id, name) : -1; }
+
+const Program* GetProgram(const ShaderDefinition& def, unsigned variant) {
+  if (!g.ready) return nullptr;
+  const auto key = std::pair{&def, variant & def.keywords};
+  auto it = g.programs.find(key);
+  if (it == g.programs.end()) it = g.programs.emplace(key, Link(def, key.second)).first;
+  return it->second.id ? &it->second : nullptr;
+}
+
+void ApplyMaterial(const Program& program, const Material* material) {
+  for (const auto& u : program.uniforms) {
+    const Material::Property* p = material ? material->Find(u.id) : nullptr;
+    if (u.property->kind == PropertyKind::Texture) {
+      GLuint id = p && p->texture ? p->texture->GetNativeTexturePtr() : 0;
+      if (!id) id = DefaultTextureId(u.property->texture);
+      BindTexture(u.unit, id);
+      if (u.stLocation >= 0) {
+        const Vector4 st = p ? p->st : Vector4{1, 1, 0, 0};
+        glUniform4f(u.stLocation, st.x, st.y, st.z, st.w);
+      }
+    } else {
+      const Vector4 v = p && p->hasValue ? p->value : u.property->value;
+      if (u.property->kind == PropertyKind::Float)
+        glUniform1f(u.location, v.x);
+      else
+        glUniform4f(u.location, v.x, v.y, v.z, v.w);
+    }
+  }
+}
+
+void UploadFrameUniforms(const FrameUniforms& u) {
+  glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, &u);
+}
+
+GLuint InstanceBuffer() { return g.instanceBuffer; }
+
+void CountDraw() { ++g.drawCalls; }
+void CountBatch() { ++g.batches; }
+void CountUIDraw() {
+  ++g.uiDrawCalls;
+  ++g.drawCalls;
+}
+void ResetCounters() { g.drawCalls = g.batches = g.uiDrawCalls = 0; }
+int DrawCalls() { return g.drawCalls; }
+int Batches() { return g.batches; }
+int UIDrawCalls() { return g.uiDrawCalls; }
+
+}  // namespace gpu
+
+int Graphics::drawCalls() { return gpu::DrawCalls(); }
+int Graphics::batches() { return gpu::Batches(); }

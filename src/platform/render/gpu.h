@@ -1,0 +1,118 @@
+#pragma once
+// Inside of the render module: the GL state cache, programs of the built-in shaders,
+// default textures, the frame buffer and the per-frame uniform block. Not part of the interface.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/render/render.h"
+#include "platform/render/shader_library.h"
+
+// ---- GPU state ------------------------------------------------------------------------------------
+
+namespace gpu {
+
+inline constexpr int kShadowUnit = 7;
+inline constexpr int kScratchUnit = 0;  // uploads; material textures use units 1..6
+
+// A current context exists.
+bool Ready();
+// Bumps with every new context: GL names made under another generation are dead.
+unsigned Generation();
+bool IsES();
+
+void OnContextCreated();
+void OnContextLost();
+
+// The frame buffer of the frame (colour + depth), Screen-sized.
+struct Target {
+  GLuint fbo = 0;
+  int width = 0;
+  int height = 0;
+};
+Target ScreenTarget();
+void ResizeScreen(int width, int height);
+// The target a camera or the UI draws into: the texture's, or the frame buffer.
+Target TargetOf(const RenderTexture* texture);
+// Reads RGBA8 pixels (rows bottom first) of a rectangle of a target.
+bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out);
+bool ReadRGBAFloat(const Target& t, int x, int y, int w, int h, float* out);
+
+void UseProgram(GLuint program);
+void BindTexture(int unit, GLuint texture);
+void ForgetTexture(GLuint texture);
+void SetBlend(BlendMode mode);
+void SetDepth(bool test, bool write);
+enum class Cull { Off, Back, Front };
+void SetCull(Cull mode, bool mirrored = false);
+void SetScissor(bool enabled, int x = 0, int y = 0, int w = 0, int h = 0);
+void BindFramebuffer(GLuint fbo);
+// After binding frame buffers behind the cache's back (the blit to the window).
+void ForgetFramebuffer();
+
+// 1x1 textures that stand in for unset properties.
+GLuint DefaultTextureId(DefaultTexture which);
+
+// A linked built-in program with its uniform table.
+struct Program {
+  struct MaterialUniform {
+    const PropertyDefinition* property;
+    int id;      // property id
+    GLint location;
+    GLint stLocation;
+    int unit;    // texture unit of texture properties
+  };
+  GLuint id = 0;
+  std::vector<MaterialUniform> uniforms;
+  GLint Location(const char* name) const;
+};
+// The program of a shader variant (keywords of shader_library.h), linked on first use.
+const Program* GetProgram(const ShaderDefinition& def, unsigned variant = 0);
+// Sets the material's (or the defaults') non-instanced properties on the bound program.
+void ApplyMaterial(const Program& program, const Material* material);
+
+// The per-frame uniform block shared by the mesh shaders (binding point 0).
+struct FrameUniforms {
+  float viewProj[16];
+  float shadowMatrix[16];
+  float cameraPos[4];
+  float lightDir[4];      // towards the light; w: shadow strength
+  float lightColor[4];
+  float ambientSky[4];
+  float ambientEquator[4];
+  float ambientGround[4];
+  float skyTop[4];
+  float skyHorizon[4];
+  float skyBottom[4];
+  float fog[4];           // rgb; a: density (0 off)
+  float shadowParams[4];  // texel (uv), normal offset (world), fade start, fade end
+  float contactParams[4]; // 1 / height, strength
+};
+void UploadFrameUniforms(const FrameUniforms& u);
+// A buffer for per-instance data, refilled per pass.
+GLuint InstanceBuffer();
+
+void CountDraw();
+void CountBatch();
+void ResetCounters();
+int DrawCalls();
+int Batches();
+void CountUIDraw();
+int UIDrawCalls();
+
+}  // namespace gpu
+
+// Image files (stb inside).
+namespace image {
+// RGBA8 pixels, rows top first; false for bytes that are no PNG or JPEG.
+bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
+// PNG of rows top first with 1 (grey) or 4 (RGBA) channels.
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels);
+}  // namespace image
+
+// The frame's drawing (pipeline.cpp).
+namespace pipeline {
+void RenderFrame();  // every enabled camera, at Stage::Render order 0
+void RenderCamera(Camera& camera);
+}  // namespace pipeline

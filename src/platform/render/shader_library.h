@@ -1,0 +1,45 @@
+#pragma once
+// The built-in shaders: GLSL bodies with their property tables (shader.cpp). Internal to the
+// render module; the shader check of the tests reads it too.
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+
+enum class PropertyKind { Float, Vector, Texture };
+enum class DefaultTexture { White, Clear };
+enum class BlendMode { Off, Alpha, Additive };
+enum class ShaderKind { Mesh, UI, Depth, Sky, Flare };
+
+// Variant keywords: parts of a shader compiled in only when used, so untextured or unshadowed
+// objects skip their cost per pixel.
+inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kSoftShadows = 8, kFog = 16;
+
+struct PropertyDefinition {
+  const char* name;
+  PropertyKind kind;
+  Vector4 value;          // default of colours, vectors and floats (x)
+  DefaultTexture texture;  // default of textures
+  int instanceSlot;        // -1 uniform; 0 the instance colour; 1..4 the instance parameters x..w
+};
+
+struct ShaderDefinition {
+  std::string name;
+  ShaderKind kind;
+  const char* vertex;    // bodies without the version preamble
+  const char* fragment;
+  int queue;
+  BlendMode blend;       // blending of transparent queues (opaque queues never blend)
+  bool cullBack;
+  bool receivesShadows;
+  unsigned keywords;  // the variant keywords it has
+  std::vector<PropertyDefinition> properties;
+};
+
+// Every built-in shader, hidden ones ("Hidden/...") included.
+const std::vector<ShaderDefinition>& BuiltinShaders();
+const ShaderDefinition& BuiltinShader(const char* name);
+// The source of a stage with its preamble: "#version 330 core" on desktop GL, "#version 300 es" and
+// precision lines for phones.
+// `variant` holds the keywords to define (those the shader lacks are ignored).
+std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant = 0);

@@ -1,0 +1,210 @@
+// Cameras drawing scenes: lighting, culling, draw order, projection, transparency, batching,
+// shadows and flares, checked on pixels read back from the GPU.
+#include "render_fixture.h"
+
+namespace {
+
+using CameraTest = RenderTest;
+using CameraMath = EngineTest;
+constexpr int kWidth = RenderTest::kWidth, kHeight = RenderTest::kHeight;
+
+const Color32 kBlack{0, 0, 0, 255};
+
+TEST_F(CameraTest, LitCubeShowsItsColourAndTheBackgroundShowsAtTheCorner) {
+  AddCamera({0, 0, -10}, {0.1f, 0.2f, 0.3f, 1});
+  AddSun({50, -30, 0});
+  AddObject(PrimitiveType::Cube, {0, 0, 0}, "Standard", {0.8f, 0.1f, 0.1f});
+  Step();
+  const Color32 centre = ReadPixel(kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.r, 120);
+  EXPECT_LT(centre.g, centre.r / 2);
+  EXPECT_LT(centre.b, centre.r / 2);
+  EXPECT_TRUE(Near(ReadPixel(0, 0), {26, 51, 77, 255}));
+  EXPECT_TRUE(Near(ReadPixel(kWidth - 1, kHeight - 1), {26, 51, 77, 255}));
+}
+
+TEST_F(CameraTest, CullingMaskHidesLayersItLeavesOut) {
+  struct Case {
+    int mask;
+    bool visible;
+  };
+  for (const Case c : {Case{1 << 8, true}, Case{~(1 << 8), false}, Case{-1, true}, Case{0, false}}) {
+    Camera* cam = AddCamera();
+    cam->cullingMask = c.mask;
+    AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit", Color::white)->gameObject()->layer = 8;
+    Step();
+    EXPECT_TRUE(Near(ReadPixel(kWidth / 2, kHeight / 2), c.visible ? Color32{255, 255, 255, 255} : kBlack))
+        << "mask " << c.mask;
+    for (GameObject* go : {GameObject::Find("Camera"), GameObject::Find("Quad")}) Object::DestroyImmediate(go);
+  }
+}
+
+TEST_F(CameraTest, HigherDepthDrawsLater) {
+  // The world camera clears to blue and sees a green quad; the overlay camera clears only depth
+  // and sees a red quad on layer 9 at the left.
+  Camera* world = AddCamera({0, 0, -10}, Color::blue);
+  world->cullingMask = ~(1 << 9);
+  Camera* overlay = AddCamera({0, 0, -10});
+  overlay->clearFlags = CameraClearFlags::Depth;
+  overlay->cullingMask = 1 << 9;
+  AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit", Color::green);
+  AddObject(PrimitiveType::Quad, {-3, 0, 0}, "Unlit", Color::red)->gameObject()->layer = 9;
+  const int left = kWidth / 2 - static_cast<int>(3 * kHeight / 2 / (10 * std::tan(30 * Mathf::Deg2Rad)));
+
+  world->depth = 0;
+  overlay->depth = 1;
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(kWidth / 2, kHeight / 2), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(ReadPixel(left, kHeight / 2), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(ReadPixel(2, 2), {0, 0, 255, 255}));
+
+  overlay->depth = -1;  // the world camera now clears over it
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(left, kHeight / 2), {0, 0, 255, 255}));
+}
+
+TEST_F(CameraTest, OrthographicSizeMapsWorldUnitsToExactPixels) {
+  // 64 x 32 pixels with a half height of 16: one world unit is one pixel, origin at the centre.
+  auto target = std::make_shared<RenderTexture>(64, 32, 24);
+  Camera* cam = AddCamera();
+  cam->orthographic = true;
+  cam->orthographicSize = 16;
+  cam->targetTexture = target;
+  AddObject(PrimitiveType::Quad, {-27, -10, 0}, "Unlit", Color::white, {10, 6, 1});  // x -32..-22, y -13..-7
+  Step();
+  const Color32 white{255, 255, 255, 255};
+  struct Case {
+    int x, y;
+    Color32 expected;
+  };
+  for (const Case c : {Case{0, 3, white}, Case{9, 8, white}, Case{10, 5, kBlack}, Case{5, 9, kBlack},
+                       Case{5, 2, kBlack}})
+    EXPECT_TRUE(Near(ReadPixel(c.x, c.y, target.get()), c.expected)) << c.x << "," << c.y;
+  EXPECT_TRUE(cam->WorldToScreenPoint({-32, -16, 0}) == Vector3(0, 0, 10));
+  EXPECT_TRUE(cam->ScreenToWorldPoint({64, 32, 10}) == Vector3(32, 16, 0));
+}
+
+// Conversions need no context: the screen size alone sets them.
+TEST_F(CameraMath, ScreenAndWorldPointsConvertBothWays) {
+  const int width = Screen::width, height = Screen::height;
+  Screen::width = kWidth;
+  Screen::height = kHeight;
+  Camera* cam = RenderTest::AddCamera({1, 2, -5});
+  cam->transform()->SetEulerAngles({10, 20, 0});
+  cam->fieldOfView = 50;
+  for (const Vector3 p : {Vector3{0, 0, 0}, Vector3{3, -1, 7}, Vector3{-2, 4, 12}}) {
+    const Vector3 screen = cam->WorldToScreenPoint(p);
+    EXPECT_GT(screen.z, 0);
+    const Vector3 back = cam->ScreenToWorldPoint(screen);
+    EXPECT_NEAR(Vector3::Distance(back, p), 0, 1e-3) << p.x << "," << p.y << "," << p.z;
+  }
+  const Ray centre = cam->ScreenPointToRay({kWidth / 2.f, kHeight / 2.f, 0});
+  EXPECT_NEAR(Vector3::Angle(centre.direction, cam->transform()->forward()), 0, 0.01);
+  EXPECT_NEAR(cam->WorldToViewportPoint(centre.GetPoint(8)).x, 0.5f, 1e-4);
+  EXPECT_FLOAT_EQ(cam->aspect(), static_cast<float>(kWidth) / kHeight);
+  Screen::width = width;
+  Screen::height = height;
+}
+
+TEST_F(CameraTest, TransparentObjectsBlendFromFarToNear) {
+  // Red over black, then blue over that, whichever was made first.
+  for (bool nearFirst : {true, false}) {
+    AddCamera();
+    const Color red{1, 0, 0, 0.5f}, blue{0, 0, 1, 0.5f};
+    if (nearFirst) AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit/Transparent", blue);
+    AddObject(PrimitiveType::Quad, {0, 0, 1}, "Unlit/Transparent", red);
+    if (!nearFirst) AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit/Transparent", blue);
+    Step();
+    EXPECT_TRUE(Near(ReadPixel(kWidth / 2, kHeight / 2), {64, 0, 128, 255}, 2)) << "near first " << nearFirst;
+    Object::DestroyImmediate(GameObject::Find("Camera"));
+    while (GameObject* q = GameObject::Find("Quad")) Object::DestroyImmediate(q);
+  }
+}
+
+TEST_F(CameraTest, ObjectsDifferingOnlyInColourShareADrawCallAndOffscreenOnesCostNone) {
+  AddCamera();
+  auto shared = std::make_shared<Material>(Shader::Find("Unlit"));
+  for (int i = 0; i < 10; ++i) {
+    GameObject* go = CreatePrimitive(PrimitiveType::Quad);
+    go->transform()->SetPosition({-4.5f + i, 0, 0});
+    auto* r = go->GetComponent<MeshRenderer>();
+    r->SetSharedMaterial(shared);
+    r->material()->SetColor(i % 2 ? Color::red : Color::green);  // own copies, one batch
+  }
+  CreatePrimitive(PrimitiveType::Quad)->transform()->SetPosition({0, 0, -20});  // behind the camera
+  CreatePrimitive(PrimitiveType::Quad)->transform()->SetPosition({100, 0, 0});  // off to the side
+  Step();
+  EXPECT_EQ(Graphics::drawCalls(), 1);
+  Camera* cam = Camera::allCameras()[0];
+  for (int i : {0, 1}) {
+    const Vector3 s = cam->WorldToScreenPoint({-4.5f + i, 0, 0});
+    EXPECT_TRUE(Near(ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y)),
+                     i % 2 ? Color32{255, 0, 0, 255} : Color32{0, 255, 0, 255}));
+  }
+  auto textured = std::make_shared<Material>(*shared);
+  textured->SetMainTexture(std::make_shared<Texture2D>(1, 1));
+  CreatePrimitive(PrimitiveType::Quad)->GetComponent<MeshRenderer>()->SetSharedMaterial(textured);
+  Step();
+  EXPECT_EQ(Graphics::drawCalls(), 2) << "another texture needs another call";
+}
+
+TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
+  // Light falls down and towards +z; a cube held above the ground shades it at z ~ 0.1..1.6.
+  for (LightShadows mode : {LightShadows::Soft, LightShadows::None}) {
+    Camera* cam = AddCamera({0, 10, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});
+    AddSun({60, 0, 0}, mode);
+    AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray);
+    AddObject(PrimitiveType::Cube, {0, 1.5f, 0}, "Standard", Color::white);
+    Step();
+    const Vector3 shaded = cam->WorldToScreenPoint({0, 0, 1.3f}), lit = cam->WorldToScreenPoint({2.5f, 0, 1.3f});
+    const int a = ReadPixel(static_cast<int>(shaded.x), static_cast<int>(shaded.y)).g;
+    const int b = ReadPixel(static_cast<int>(lit.x), static_cast<int>(lit.y)).g;
+    if (mode == LightShadows::None)
+      EXPECT_NEAR(a, b, 3);
+    else
+      EXPECT_LT(a, b * 3 / 4) << "shadowed " << a << ", lit " << b;
+    for (const char* n : {"Camera", "Sun", "Plane", "Cube"}) Object::DestroyImmediate(GameObject::Find(n));
+  }
+}
+
+TEST_F(CameraTest, LensFlareGlowsUnlessDarkOrHidden) {
+  struct Case {
+    float brightness;
+    bool occluded;
+    bool glows;
+  };
+  for (const Case c : {Case{1, false, true}, Case{0, false, false}, Case{1, true, false}}) {
+    AddCamera();
+    auto* lamp = GameObject::Create("Lamp")->AddComponent<LensFlare>();
+    lamp->transform()->SetPosition({0, 0, 5});
+    lamp->brightness = c.brightness;
+    lamp->color = Color::yellow;
+    if (c.occluded) AddObject(PrimitiveType::Cube, {0, 0, 0}, "Unlit", Color::black, {3, 3, 1});
+    Step();
+    const Color32 p = ReadPixel(kWidth / 2, kHeight / 2);
+    if (c.glows) {
+      EXPECT_GT(p.r, 200);
+      EXPECT_LT(p.b, 60);
+    } else {
+      EXPECT_TRUE(Near(p, kBlack)) << "brightness " << c.brightness << " occluded " << c.occluded;
+    }
+    for (const char* n : {"Camera", "Lamp", "Cube"})
+      if (GameObject* go = GameObject::Find(n)) Object::DestroyImmediate(go);
+  }
+}
+
+TEST_F(CameraTest, FramesAreSkippedWhileDrawingIsOff) {
+  Camera* cam = AddCamera({0, 0, -10}, Color::red);
+  Step();
+  Display::SetDrawing(false);
+  cam->backgroundColor = Color::green;
+  Step();
+  const Color32 kept = ReadPixel(5, 5);
+  Display::SetDrawing(true);
+  EXPECT_TRUE(Near(kept, {255, 0, 0, 255})) << "the last drawn frame stays";
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(5, 5), {0, 255, 0, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Textures: image decoding and PNG encoding, pixel access, render-texture read-back and the
+// screenshot file.
+#include <filesystem>
+
+#include "render_fixture.h"
+
+namespace {
+
+using TextureTest = RenderTest;
+using TextureData = EngineTest;  // CPU only
+
+std::string DataFile(const char* name) { return std::string(GAME_TEST_DATA_DIR) + "/render/" + name; }
+
+TEST_F(TextureData, DecodedImagesStartAtTheBottomRow) {
+  // corners.png: top row red, green; bottom row blue, half-transparent white.
+  auto png = Texture2D::LoadFromFile(DataFile("corners.png"));
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->width(), 2);
+  EXPECT_EQ(png->format(), TextureFormat::RGBA32);
+  EXPECT_EQ(png->GetPixels32(), (std::vector<Color32>{{0, 0, 255, 255}, {255, 255, 255, 128}, {255, 0, 0, 255},
+                                                      {0, 255, 0, 255}}));
+  // halves.jpg: 16 x 16, top half red, bottom half blue.
+  auto jpg = Texture2D::LoadFromFile(DataFile("halves.jpg"));
+  ASSERT_NE(jpg, nullptr);
+  EXPECT_TRUE(Near(static_cast<Color32>(jpg->GetPixel(8, 2)), {0, 0, 255, 255}, 12));
+  EXPECT_TRUE(Near(static_cast<Color32>(jpg->GetPixel(8, 13)), {255, 0, 0, 255}, 12));
+
+  EXPECT_EQ(Texture2D::LoadFromFile(DataFile("missing.png")), nullptr);
+  Texture2D t(3, 3);
+  EXPECT_FALSE(t.LoadImage(std::string_view("not an image")));
+  EXPECT_EQ(t.width(), 3) << "a failed decode leaves the texture";
+}
+
+TEST_F(TextureData, EncodeToPngThenLoadImageIsPixelExact) {
+  Random::InitState(7);
+  Texture2D rgba(37, 23);
+  std::vector<Color32> pixels(37 * 23);
+  for (auto& p : pixels)
+    p = {static_cast<std::uint8_t>(Random::Range(0, 256)), static_cast<std::uint8_t>(Random::Range(0, 256)),
+         static_cast<std::uint8_t>(Random::Range(0, 256)), static_cast<std::uint8_t>(Random::Range(0, 256))};
+  rgba.SetPixels32(pixels);
+  Texture2D decoded(2, 2);
+  ASSERT_TRUE(decoded.LoadImage(rgba.EncodeToPNG()));
+  EXPECT_EQ(decoded.width(), 37);
+  EXPECT_EQ(decoded.height(), 23);
+  EXPECT_EQ(decoded.GetPixels32(), pixels);
+
+  // Float pixels are written as bytes; a one-channel atlas as grey.
+  Texture2D hdr(1, 1, TextureFormat::RGBAFloat);
+  hdr.SetPixel(0, 0, {2.0f, 0.5f, -1.0f, 1.0f});
+  ASSERT_TRUE(decoded.LoadImage(hdr.EncodeToPNG()));
+  EXPECT_TRUE(Near(decoded.GetPixels32()[0], {255, 128, 0, 255}));
+  Texture2D atlas(1, 1, TextureFormat::R8);
+  atlas.SetPixel(0, 0, {0.6f, 0, 0, 1});
+  ASSERT_TRUE(decoded.LoadImage(atlas.EncodeToPNG()));
+  EXPECT_EQ(decoded.GetPixels32()[0], (Color32{153, 153, 153, 255}));
+}
+
+TEST_F(TextureData, PixelsOutsideTheImageWrapOrClamp) {
+  Texture2D t(2, 1);
+  t.SetPixel(0, 0, Color::red);
+  t.SetPixel(1, 0, Color::green);
+  struct Case {
+    TextureWrapMode mode;
+    int x;
+    Color expected;
+  };
+  for (const Case c : {Case{TextureWrapMode::Repeat, 2, Color::red}, Case{TextureWrapMode::Repeat, -1, Color::green},
+                       Case{TextureWrapMode::Clamp, 5, Color::green}, Case{TextureWrapMode::Clamp, -3, Color::red}}) {
+    t.wrapMode = c.mode;
+    EXPECT_TRUE(t.GetPixel(c.x, 0) == c.expected) << c.x;
+  }
+}
+
+TEST_F(TextureTest, ReadPixelsCopiesRenderTexturesIntoTextures) {
+  struct Case {
+    RenderTextureFormat source;
+    TextureFormat dest;
+    Color clear;
+    Color expected;
+    float tolerance;
+  };
+  const Color c{0.3f, 0.6f, 0.9f, 0.4f};
+  for (const Case k : {Case{RenderTextureFormat::ARGB32, TextureFormat::RGBA32, c, c, 1 / 255.f},
+                       Case{RenderTextureFormat::ARGB32, TextureFormat::RGBAFloat, c, c, 1 / 255.f},
+                       Case{RenderTextureFormat::ARGBFloat, TextureFormat::RGBAFloat, {2, 0.3f, 0, 1}, {2, 0.3f, 0, 1}, 1e-6f},
+                       Case{RenderTextureFormat::ARGBFloat, TextureFormat::RGBA32, {2, 0.3f, 0, 1}, {1, 0.3f, 0, 1}, 1 / 255.f}}) {
+    auto rt = std::make_shared<RenderTexture>(8, 4, 0, k.source);
+    Camera* cam = AddCamera({0, 0, -10}, k.clear);
+    cam->targetTexture = rt;
+    cam->SetEnabled(false);
+    cam->Render();
+    RenderTexture* previous = RenderTexture::active;
+    RenderTexture::active = rt.get();
+    Texture2D copy(10, 10, k.dest);
+    copy.ReadPixels({2, 1, 4, 2}, 5, 6);
+    RenderTexture::active = previous;
+    const Color got = copy.GetPixel(8, 7), untouched = copy.GetPixel(4, 6);
+    EXPECT_NEAR(got.r, k.expected.r, k.tolerance);
+    EXPECT_NEAR(got.g, k.expected.g, k.tolerance);
+    EXPECT_NEAR(got.b, k.expected.b, k.tolerance);
+    EXPECT_NEAR(got.a, k.expected.a, k.tolerance);
+    EXPECT_TRUE(untouched == Color::clear) << "only the rectangle is copied";
+    Object::DestroyImmediate(cam->gameObject());
+  }
+}
+
+TEST_F(TextureTest, ScreenshotWritesTheFrameAsAPng) {
+  // Two cameras split the frame: blue below, red above.
+  Camera* below = AddCamera({0, 0, -10}, Color::blue);
+  below->rect = {0, 0, 1, 0.5f};
+  Camera* above = AddCamera({0, 0, -10}, Color::red);
+  above->rect = {0, 0.5f, 1, 0.5f};
+  Step();
+  const std::string path = dataDir.path() + "/shots/frame.png";
+  ASSERT_TRUE(Display::SaveScreenshot(path));
+  auto shot = Texture2D::LoadFromFile(path);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width(), kWidth);
+  EXPECT_EQ(shot->height(), kHeight);
+  EXPECT_TRUE(shot->GetPixel(3, 3) == Color::blue);
+  EXPECT_TRUE(shot->GetPixel(3, kHeight - 3) == Color::red);
+}
+
+TEST_F(TextureTest, FrameFollowsTheWindowSize) {
+  Display::HandleResize(96, 48);
+  EXPECT_EQ(Screen::width, 96);
+  EXPECT_EQ(Screen::height, 48);
+  AddCamera({0, 0, -10}, Color::green);
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(95, 47), {0, 255, 0, 255}));
+  const std::string path = dataDir.path() + "/small.png";
+  ASSERT_TRUE(Display::SaveScreenshot(path));
+  EXPECT_EQ(Texture2D::LoadFromFile(path)->width(), 96);
+}
+
+}  // namespace
