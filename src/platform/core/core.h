@@ -4,6 +4,7 @@
 #include "platform/core/component.h"
 #include "platform/core/culture.h"
 #include "platform/core/engine.h"
+#include "platform/core/events.h"
 #include "platform/core/files.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

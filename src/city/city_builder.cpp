@@ -1,0 +1,376 @@
+// Builds the city's scene objects. Draw calls and bodies stay few: the ground, the markings and
+// the lawns are one mesh, all pavements another, and each block's buildings and street furniture
+// one mesh (two submeshes: walls, glass) with one static triangle collider.
+#include <algorithm>
+#include <cmath>
+
+#include "city/city.h"
+#include "city/city_textures.h"
+#include "city/mesh_builder.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+
+namespace {
+
+using CityTextures::BandUV;
+using CityTextures::PlainUV;
+
+constexpr float kFloor = 3.2f;       // storey height the generator builds with
+constexpr float kFar = 1500.f;       // the ground reaches this far past the walls
+constexpr float kMarkingLift = 0.012f;
+constexpr float kKerbBand = 0.3f;    // width of the kerb stones at the pavement's edge
+constexpr int kArcSegments = 6;      // per rounded kerb corner
+
+constexpr Color32 kAsphalt{72, 73, 77, 255};
+constexpr Color32 kOutside{92, 104, 74, 255};
+constexpr Color32 kLawn{86, 134, 62, 255};
+constexpr Color32 kMarking{236, 236, 230, 255};
+constexpr Color32 kPavement{142, 139, 133, 255};
+constexpr Color32 kPlazaPaving{190, 172, 150, 255};
+constexpr Color32 kKerb{205, 203, 196, 255};
+constexpr Color32 kWall{150, 148, 144, 255};
+
+Color32 ToColour(const std::vector<float>& rgb, float scale = 1.f) {
+  auto byte = [&](std::size_t i) {
+    const float v = i < rgb.size() ? rgb[i] * scale : 1.f;
+    return static_cast<std::uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
+  };
+  return {byte(0), byte(1), byte(2), 255};
+}
+
+Color32 Mix(Color32 a, Color32 b, float t) {
+  auto m = [&](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>(x + (y - x) * t + 0.5f); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
+}
+
+float Hash01(std::uint32_t i) {
+  i ^= i >> 16;
+  i *= 0x7feb352dU;
+  i ^= i >> 15;
+  return static_cast<float>(i & 0xffff) / 65535.f;
+}
+
+std::shared_ptr<Material> MakeMaterial(const char* name, std::shared_ptr<Texture2D> texture, float gloss,
+                                       Vector2 tiling = Vector2::one) {
+  auto m = std::make_shared<Material>(Shader::Find("Standard"));
+  m->name = name;
+  m->SetMainTexture(std::move(texture));
+  m->SetMainTextureScale(tiling);
+  m->SetFloat("_Glossiness", gloss);
+  return m;
+}
+
+GameObject* MeshObject(const char* name, Transform* parent, std::shared_ptr<Mesh> mesh,
+                       std::vector<std::shared_ptr<Material>> materials) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+  go->AddComponent<MeshRenderer>()->SetSharedMaterials(std::move(materials));
+  return go;
+}
+
+void AddMeshCollider(GameObject* go, CollisionBuilder& c) {
+  if (c.empty()) return;
+  go->AddComponent<MeshCollider>()->SetMesh(std::move(c.vertices()), std::move(c.triangles()));
+}
+
+// An up-facing rectangle at height y whose texture repeats every `tile` metres of the world.
+void Flat(MeshBuilder& b, float x0, float z0, float x1, float z1, float y, Color32 colour, float tile) {
+  if (x1 <= x0 || z1 <= z0) return;
+  b.Polygon(0, {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}}, Vector3::up,
+            {{x0 / tile, z0 / tile}, {x0 / tile, z1 / tile}, {x1 / tile, z1 / tile}, {x1 / tile, z0 / tile}}, colour);
+}
+
+// A marking: a flat strip from a to b (on the road), `width` wide.
+void Strip(MeshBuilder& b, Vector3 a, Vector3 c, float width, float y) {
+  const Vector3 along = (c - a).normalized();
+  const Vector3 side = Vector3{along.z, 0, -along.x} * (width * 0.5f);
+  a.y = c.y = y;
+  const auto uv = [](const Vector3& p) { return Vector2{p.x, p.z} / CityTextures::kGrainTile; };
+  const Vector3 p0 = a - side, p1 = a + side, p2 = c + side, p3 = c - side;
+  b.Polygon(0, {p0, p1, p2, p3}, Vector3::up, {uv(p0), uv(p1), uv(p2), uv(p3)}, kMarking);
+}
+
+// The kerb line of a block, going round it; corners rounded by `radius` after moving in by inset.
+std::vector<Vector3> Outline(const CityBlock& block, float inset, float y) {
+  const float r = std::max(block.radius - inset, 0.f);
+  const float x0 = block.x0 + inset, z0 = block.z0 + inset, x1 = block.x1 - inset, z1 = block.z1 - inset;
+  const Vector2 centres[4] = {{x1 - r, z1 - r}, {x0 + r, z1 - r}, {x0 + r, z0 + r}, {x1 - r, z0 + r}};
+  std::vector<Vector3> out;
+  for (int c = 0; c < 4; ++c) {
+    const int steps = r > 0.f ? kArcSegments : 0;
+    for (int k = 0; k <= steps; ++k) {
+      const float a = (90.f * c + (steps ? 90.f * k / steps : 0.f)) * Mathf::Deg2Rad;
+      out.push_back({centres[c].x + std::cos(a) * r, y, centres[c].y + std::sin(a) * r});
+    }
+  }
+  return out;
+}
+
+// ---- buildings ------------------------------------------------------------------------------------
+
+struct Look {
+  CityTextures::Band band;
+  float bay;  // metres of wall per window bay
+  bool shops; // may have a shopfront ground floor
+  bool glass;
+};
+
+Look LookOf(const std::string& style, int index) {
+  using namespace CityTextures;
+  if (style == "brick") return {kBrick, 3.f, true, false};
+  if (style == "stone") return {kStone, 3.4f, true, false};
+  if (style == "glass") return {kGlass, 2.4f, false, true};
+  if (style == "painted") return {kPainted, 3.2f, true, false};
+  if (style == "concrete") return {index % 2 ? kRibbon : kOffice, 4.f, false, false};
+  return {kPlain, 4.f, false, false};
+}
+
+void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData& data, int index) {
+  const CityBuilding& b = data.buildings[index];
+  const CityFacade& facade = data.facades[b.facade];
+  const Look look = LookOf(facade.style, index);
+  const int sub = look.glass ? 1 : 0;
+  const Color32 colour = ToColour(facade.color, 0.94f + 0.12f * Hash01(static_cast<std::uint32_t>(index) * 7919U));
+  const bool shops = look.shops && b.y == 0.f && Hash01(static_cast<std::uint32_t>(index) * 104729U) < 0.6f;
+  const float x0 = b.x - b.w * 0.5f, x1 = b.x + b.w * 0.5f, z0 = b.z - b.d * 0.5f, z1 = b.z + b.d * 0.5f;
+  const float base = b.y + data.kerbHeight, top = base + b.h;
+  const int floors = look.band == CityTextures::kPlain ? 0 : static_cast<int>(b.h / kFloor + 1e-3f);
+  // Walls run from corner to corner, left to right as seen from outside.
+  const Vector3 corners[5] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {x0, 0, z0}};
+  const Vector3 normals[4] = {Vector3::back, Vector3::right, Vector3::forward, Vector3::left};
+  for (int w = 0; w < 4; ++w) {
+    const Vector3 a = corners[w], c = corners[w + 1];
+    const float length = Vector3::Distance(a, c);
+    for (int f = 0; f < floors; ++f) {
+      const bool shop = shops && f == 0;
+      const CityTextures::Band band = shop ? CityTextures::kShop : look.band;
+      const float bays = std::max(1.f, std::round(length / (shop ? 5.5f : look.bay)));
+      const float y0 = base + f * kFloor, y1 = y0 + kFloor;
+      mesh.Polygon(sub, {a + Vector3{0, y0, 0}, a + Vector3{0, y1, 0}, c + Vector3{0, y1, 0}, c + Vector3{0, y0, 0}},
+                   normals[w], {BandUV(band, 0, 0), BandUV(band, 0, 1), BandUV(band, bays, 1), BandUV(band, bays, 0)},
+                   colour);
+    }
+    const float plainFrom = base + floors * kFloor;
+    if (top - plainFrom > 0.01f)
+      mesh.FlatQuad(sub, a + Vector3{0, plainFrom, 0}, a + Vector3{0, top, 0}, c + Vector3{0, top, 0},
+                    c + Vector3{0, plainFrom, 0}, normals[w], PlainUV(), colour);
+  }
+  const Color32 roof = Mix(colour, {96, 96, 98, 255}, 0.7f);
+  mesh.FlatQuad(0, {x0, top, z0}, {x0, top, z1}, {x1, top, z1}, {x1, top, z0}, Vector3::up, PlainUV(), roof);
+  // Masonry fronts end in a cornice.
+  if (look.shops && floors > 0)
+    mesh.Box(0, {x0 - 0.25f, top - 0.35f, z0 - 0.25f}, {x1 + 0.25f, top + 0.1f, z1 + 0.25f}, PlainUV(),
+             Mix(colour, {255, 255, 255, 255}, 0.35f), {}, true);
+  collision.Box({x0, base, z0}, {x1, top, z1});
+}
+
+// ---- street furniture -----------------------------------------------------------------------------
+
+void AddProp(MeshBuilder& m, CollisionBuilder& c, const CityProp& p, float ground, int index) {
+  const Placement at{{p.x, ground, p.z}, Quaternion::Euler(0, p.yaw, 0)};
+  const Vector2 uv = PlainUV();
+  const Color32 metal{58, 62, 68, 255};
+  if (p.kind == "lamp") {
+    m.Box(0, {-0.15f, 0, -0.15f}, {0.15f, 0.5f, 0.15f}, uv, metal, at);
+    m.Prism(0, 0.08f, 0.06f, 0.5f, 6.f, 6, uv, metal, at);
+    m.Box(0, {-0.05f, 5.85f, -0.05f}, {0.05f, 5.95f, 1.3f}, uv, metal, at);
+    m.Box(0, {-0.18f, 5.72f, 1.1f}, {0.18f, 5.92f, 1.65f}, uv, metal, at);
+    m.Box(0, {-0.14f, 5.69f, 1.15f}, {0.14f, 5.72f, 1.6f}, uv, {255, 244, 210, 255}, at, true);
+    c.Box({-0.15f, 0, -0.15f}, {0.15f, 6.f, 0.15f}, at);
+  } else if (p.kind == "tree") {
+    static constexpr Color32 kLeaves[3] = {{62, 112, 48, 255}, {76, 122, 44, 255}, {52, 100, 56, 255}};
+    const Color32 leaves = kLeaves[index % 3];
+    const float scale = 0.85f + 0.3f * Hash01(static_cast<std::uint32_t>(index) * 31U);
+    m.Prism(0, 0.16f, 0.12f, 0.f, 2.6f * scale, 5, uv, {96, 70, 48, 255}, at);
+    m.Ball(0, at.Apply(Vector3{0, 3.7f, 0} * scale), 1.8f * scale, uv, leaves);
+    m.Ball(0, at.Apply(Vector3{0.7f, 4.4f, 0.3f} * scale), 1.2f * scale, uv, Mix(leaves, {120, 150, 60, 255}, 0.2f));
+    c.Box({-0.2f, 0, -0.2f}, {0.2f, 2.6f * scale, 0.2f}, at);
+  } else if (p.kind == "bench") {
+    const Color32 wood{146, 100, 62, 255};
+    m.Box(0, {-0.8f, 0.42f, -0.22f}, {0.8f, 0.48f, 0.22f}, uv, wood, at);
+    m.Box(0, {-0.8f, 0.55f, -0.26f}, {0.8f, 0.9f, -0.2f}, uv, wood, at);
+    for (float x : {-0.72f, 0.72f}) m.Box(0, {x - 0.05f, 0, -0.26f}, {x + 0.05f, 0.9f, 0.2f}, uv, metal, at);
+    c.Box({-0.8f, 0, -0.26f}, {0.8f, 0.9f, 0.22f}, at);
+  } else if (p.kind == "bin") {
+    m.Prism(0, 0.27f, 0.3f, 0.f, 0.9f, 8, uv, {48, 74, 54, 255}, at);
+    m.Prism(0, 0.31f, 0.29f, 0.9f, 0.97f, 8, uv, {36, 52, 40, 255}, at);
+    c.Box({-0.3f, 0, -0.3f}, {0.3f, 0.97f, 0.3f}, at);
+  } else if (p.kind == "cone") {
+    m.Box(0, {-0.22f, 0, -0.22f}, {0.22f, 0.04f, 0.22f}, uv, {30, 30, 30, 255}, at);
+    m.Prism(0, 0.17f, 0.12f, 0.04f, 0.3f, 8, uv, {240, 100, 20, 255}, at);
+    m.Prism(0, 0.12f, 0.09f, 0.3f, 0.42f, 8, uv, {240, 240, 236, 255}, at);
+    m.Prism(0, 0.09f, 0.02f, 0.42f, 0.72f, 8, uv, {240, 100, 20, 255}, at);
+    c.Box({-0.22f, 0, -0.22f}, {0.22f, 0.72f, 0.22f}, at);
+  } else if (p.kind == "fountain") {
+    const Color32 stone{196, 190, 178, 255};
+    m.Prism(0, 3.f, 3.f, 0.f, 0.6f, 16, uv, stone, at);
+    m.Prism(0, 2.7f, 2.7f, 0.f, 0.62f, 16, uv, {84, 128, 156, 255}, at);
+    m.Prism(0, 0.35f, 0.3f, 0.6f, 1.7f, 8, uv, stone, at);
+    m.Prism(0, 0.35f, 1.1f, 1.7f, 2.0f, 12, uv, stone, at);
+    m.Prism(0, 0.9f, 0.9f, 1.95f, 2.02f, 12, uv, {84, 128, 156, 255}, at);
+    c.Box({-3.f, 0, -3.f}, {3.f, 0.6f, 3.f}, at);
+    c.Box({-0.4f, 0, -0.4f}, {0.4f, 2.f, 0.4f}, at);
+  }
+}
+
+}  // namespace
+
+// ---- the builder ------------------------------------------------------------------------------------
+
+GameObject* CityBuilder::Build(Transform* parent) const {
+  Engine& engine = Engine::Current();
+  engine.BeginConstruction();
+  GameObject* root = GameObject::Create("City", parent);
+  root->AddComponent<City>()->data_ = data_;
+  BuildGround(root->transform());
+  BuildPavements(root->transform());
+  for (int i = 0; i < static_cast<int>(data_->blocks.size()); ++i) BuildBlock(i, root->transform());
+  BuildWalls(root->transform());
+  BuildSun(root->transform());
+  engine.EndConstruction();
+  return root;
+}
+
+void CityBuilder::BuildGround(Transform* root) const {
+  const CityData& d = *data_;
+  MeshBuilder b;
+  const float tile = CityTextures::kGrainTile;
+  Flat(b, d.minX, d.minZ, d.maxX, d.maxZ, 0.f, kAsphalt, tile);
+  Flat(b, d.minX - kFar, d.maxZ, d.maxX + kFar, d.maxZ + kFar, 0.f, kOutside, tile);
+  Flat(b, d.minX - kFar, d.minZ - kFar, d.maxX + kFar, d.minZ, 0.f, kOutside, tile);
+  Flat(b, d.minX - kFar, d.minZ, d.minX, d.maxZ, 0.f, kOutside, tile);
+  Flat(b, d.maxX, d.minZ, d.maxX + kFar, d.maxZ, 0.f, kOutside, tile);
+
+  const float half = d.laneWidth, stop = d.stopLine;
+  for (const CityJunction& j : d.junctions) {
+    const Vector3 centre{j.x, 0, j.z};
+    for (int n : j.in) {
+      const LaneNode& node = d.lanes.nodes[n];
+      const Vector3 offset = Vector3{node.x, 0, node.z} - centre;
+      // The arm is the axis the node lies along; the lane side is across it.
+      const Vector3 arm = Mathf::Abs(offset.x) > Mathf::Abs(offset.z) ? Vector3{Mathf::Sign(offset.x), 0, 0}
+                                                                        : Vector3{0, 0, Mathf::Sign(offset.z)};
+      const Vector3 side = (offset - arm * Vector3::Dot(offset, arm)).normalized();
+      // Stop line across the lane coming in, zebra crossing across the whole road.
+      Strip(b, centre + arm * (stop + 0.2f) + side * 0.1f, centre + arm * (stop + 0.2f) + side * (half - 0.1f), 0.4f,
+            kMarkingLift);
+      for (float across = -half + 0.5f; across < half - 0.2f; across += 1.f)
+        Strip(b, centre + arm * 4.f + side * across, centre + arm * (stop - 0.6f) + side * across, 0.5f, kMarkingLift);
+      // Dashed centre line to the next junction on this arm, drawn once from its west or south end.
+      if (arm.x < 0.f || arm.z < 0.f) continue;
+      const CityJunction* next = nullptr;
+      float best = Mathf::Infinity;
+      for (const CityJunction& o : d.junctions) {
+        const Vector3 to = Vector3{o.x, 0, o.z} - centre;
+        const float along = Vector3::Dot(to, arm);
+        if (along > 1.f && (to - arm * along).magnitude() < 0.5f && along < best) best = along, next = &o;
+      }
+      if (!next) continue;
+      for (float s = stop + 1.f; s + 3.f < best - stop - 1.f; s += 8.f)
+        Strip(b, centre + arm * s, centre + arm * (s + 3.f), 0.15f, kMarkingLift);
+    }
+  }
+
+  // Lawns of the parks, with a cross of paths to the fountain.
+  for (const CityBlock& blk : d.blocks) {
+    if (blk.kind != "park") continue;
+    const float x0 = blk.x0 + d.pavementWidth, x1 = blk.x1 - d.pavementWidth;
+    const float z0 = blk.z0 + d.pavementWidth, z1 = blk.z1 - d.pavementWidth;
+    const float cx = (x0 + x1) * 0.5f, cz = (z0 + z1) * 0.5f, path = 1.5f, y = d.kerbHeight + kMarkingLift;
+    Flat(b, x0, z0, cx - path, cz - path, y, kLawn, tile);
+    Flat(b, cx + path, z0, x1, cz - path, y, kLawn, tile);
+    Flat(b, x0, cz + path, cx - path, z1, y, kLawn, tile);
+    Flat(b, cx + path, cz + path, x1, z1, y, kLawn, tile);
+  }
+
+  GameObject* ground = MeshObject("Ground", root, b.Build("City ground"),
+                                  {MakeMaterial("Ground", CityTextures::Grain(), 0.12f)});
+  ground->GetComponent<MeshRenderer>()->castShadows = false;
+  auto* box = ground->AddComponent<BoxCollider>();
+  box->size = {d.maxX - d.minX + 2.f * kFar, 2.f, d.maxZ - d.minZ + 2.f * kFar};
+  box->center = {(d.minX + d.maxX) * 0.5f, -1.f, (d.minZ + d.maxZ) * 0.5f};
+}
+
+void CityBuilder::BuildPavements(Transform* root) const {
+  const CityData& d = *data_;
+  MeshBuilder b;
+  CollisionBuilder c;
+  const float tile = CityTextures::kPavingTile, k = d.kerbHeight;
+  const auto uv = [&](const Vector3& p) { return Vector2{p.x, p.z} / tile; };
+  for (const CityBlock& blk : d.blocks) {
+    const std::vector<Vector3> edge = Outline(blk, 0.f, k), inner = Outline(blk, kKerbBand, k);
+    const Vector3 centre{(blk.x0 + blk.x1) * 0.5f, k, (blk.z0 + blk.z1) * 0.5f};
+    std::vector<Vector2> innerUV;
+    for (const Vector3& p : inner) innerUV.push_back(uv(p));
+    b.Polygon(0, inner, Vector3::up, innerUV, blk.kind == "plaza" ? kPlazaPaving : kPavement);
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+      const std::size_t j = (i + 1) % edge.size();
+      if (Vector3::Distance(edge[i], edge[j]) < 1e-4f) continue;
+      b.Polygon(0, {edge[i], edge[j], inner[j], inner[i]}, Vector3::up, {uv(edge[i]), uv(edge[j]), uv(inner[j]), uv(inner[i])},
+                kKerb);
+      const Vector3 lo_i{edge[i].x, 0, edge[i].z}, lo_j{edge[j].x, 0, edge[j].z};
+      Vector3 out = Vector3{edge[j].z - edge[i].z, 0, edge[i].x - edge[j].x}.normalized();
+      if (Vector3::Dot(out, (edge[i] + edge[j]) * 0.5f - centre) < 0.f) out = -out;
+      const float along = Vector3::Distance(lo_i, lo_j) / tile;
+      b.Polygon(0, {lo_i, edge[i], edge[j], lo_j}, out, {{0, 0}, {0, k / tile}, {along, k / tile}, {along, 0}}, kKerb);
+      c.Triangle(lo_i, edge[i], edge[j]);
+      c.Triangle(lo_i, edge[j], lo_j);
+      c.Triangle(centre, edge[i], edge[j]);
+    }
+  }
+  GameObject* pavements =
+      MeshObject("Pavements", root, b.Build("City pavements"), {MakeMaterial("Paving", CityTextures::Paving(), 0.1f)});
+  pavements->GetComponent<MeshRenderer>()->castShadows = false;
+  AddMeshCollider(pavements, c);
+}
+
+void CityBuilder::BuildBlock(int block, Transform* root) const {
+  const CityData& d = *data_;
+  MeshBuilder mesh(2);
+  CollisionBuilder obstacles, solid;
+  const bool buildingsEngel = d.IsObstacle("building");
+  for (int i = 0; i < static_cast<int>(d.buildings.size()); ++i)
+    if (d.buildings[i].block == block) AddBuilding(mesh, buildingsEngel ? obstacles : solid, d, i);
+  const CityBlock& blk = d.blocks[block];
+  for (int i = 0; i < static_cast<int>(d.props.size()); ++i) {
+    const CityProp& p = d.props[i];
+    if (p.block != block) continue;
+    const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
+    AddProp(mesh, d.IsObstacle(p.kind) ? obstacles : solid, p, d.kerbHeight + (onLawn ? kMarkingLift : 0.f), i);
+  }
+  if (mesh.vertexCount() == 0) return;
+  auto facades = CityTextures::Facades();
+  GameObject* go = MeshObject(("Block " + std::to_string(block)).c_str(), root, mesh.Build("City block"),
+                              {MakeMaterial("Facades", facades, 0.25f), MakeMaterial("Glass facades", facades, 0.85f)});
+  if (!obstacles.empty()) {
+    go->tag = "engel";
+    AddMeshCollider(go, obstacles);
+  }
+  if (!solid.empty()) AddMeshCollider(GameObject::Create("Solid", go->transform()), solid);
+}
+
+void CityBuilder::BuildWalls(Transform* root) const {
+  const CityData& d = *data_;
+  MeshBuilder b;
+  GameObject* go = GameObject::Create("Walls", root);
+  if (d.IsObstacle("wall")) go->tag = "engel";
+  for (const CityWall& w : d.walls) {
+    const Vector3 lo{w.x - w.w * 0.5f, 0, w.z - w.d * 0.5f}, hi{w.x + w.w * 0.5f, w.h, w.z + w.d * 0.5f};
+    b.Box(0, lo, hi, PlainUV(), kWall);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->center = (lo + hi) * 0.5f;
+    box->size = hi - lo;
+  }
+  go->AddComponent<MeshFilter>()->mesh = b.Build("City walls");
+  go->AddComponent<MeshRenderer>()->SetSharedMaterial(MakeMaterial("Walls", CityTextures::Facades(), 0.1f));
+}
+
+void CityBuilder::BuildSun(Transform* root) const {
+  GameObject* go = GameObject::Create("Sun", root);
+  go->transform()->SetLocalRotation(Quaternion::Euler(50.f, 30.f, 0.f));
+  auto* light = go->AddComponent<Light>();
+  light->type = LightType::Directional;
+  light->color = {1.f, 0.96f, 0.88f};
+  light->intensity = 1.05f;
+  light->shadows = LightShadows::Soft;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The drag surface of the level's canvas: a drag orbits the chase camera, NextCam (the camera
+// button) cycles its three views. The view index lives here.
+#include "platform/core/core.h"
+#include "platform/ui/ui.h"
+
+namespace Tarvello {
+class CameraController;
+}
+
+class MobileDrag : public Component, public IDragHandler, public IEndDragHandler {
+ public:
+  MobileDrag();
+
+  float orbitX = 0.f;  // last drag movement in screen pixels; 0 when no drag is going on
+  float orbitY = 0.f;
+  int nextCamIndex = 0;  // 0 follow, 1 interior, 2 hood
+  Ref<Tarvello::CameraController> camController;
+
+  void OnDrag(PointerEventData& e) override;
+  void OnEndDrag(PointerEventData& e) override;
+  // Resets the rig and goes on to the next view: 0, 1, 2, 0, ...
+  void NextCam();
+
+ protected:
+  void Start() override;
+};

@@ -1,0 +1,117 @@
+#include "city/city.h"
+
+#include <algorithm>
+
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "support/headless_engine.h"
+
+namespace {
+
+class CityBuilderTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    data = ShippedCityData();
+    ASSERT_TRUE(data);
+    City::Register();
+    root = Instantiate("City");
+    Step(1);
+  }
+  // What a ray straight down from high above (x, z) lands on.
+  RaycastHit Down(float x, float z) {
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({x, 200.f, z}, Vector3::down, 400.f, &hit)) << x << ", " << z;
+    return hit;
+  }
+
+  std::shared_ptr<const CityData> data;
+  GameObject* root = nullptr;
+};
+
+TEST_F(CityBuilderTest, FewDrawnObjectsAndFewBodies) {
+  auto* city = root->GetComponent<City>();
+  ASSERT_NE(city, nullptr);
+  EXPECT_EQ(&city->data(), data.get());
+  const auto renderers = root->GetComponentsInChildren<MeshRenderer>();
+  const auto colliders = root->GetComponentsInChildren<Collider>();
+  EXPECT_LE(renderers.size(), data->blocks.size() + 4);
+  EXPECT_LE(colliders.size(), data->blocks.size() + 8);
+  int vertices = 0;
+  for (const MeshRenderer* r : renderers) vertices += static_cast<int>(r->GetComponent<MeshFilter>()->mesh->vertices().size());
+  EXPECT_LT(vertices, 400000);
+  // Every block with buildings is one tagged obstacle with one triangle collider.
+  int blocks = 0;
+  for (const MeshCollider* c : root->GetComponentsInChildren<MeshCollider>()) {
+    const GameObject* go = c->gameObject();
+    if (go->name.rfind("Block ", 0) != 0) continue;
+    ++blocks;
+    EXPECT_EQ(go->tag, "engel") << go->name;
+  }
+  int built = 0;
+  for (std::size_t b = 0; b < data->blocks.size(); ++b)
+    built += std::any_of(data->buildings.begin(), data->buildings.end(), [&](const CityBuilding& x) {
+      return x.block == static_cast<int>(b);
+    }) || std::any_of(data->props.begin(), data->props.end(), [&](const CityProp& p) { return p.block == static_cast<int>(b); });
+  EXPECT_EQ(blocks, built);
+}
+
+TEST_F(CityBuilderTest, StopsStandOnTheRoadBesideTheKerbAndBuildingsAreObstacles) {
+  for (std::size_t i = 0; i < data->stops.size(); i += 7) {
+    const CityStop& s = data->stops[i];
+    const RaycastHit road = Down(s.x, s.z);
+    EXPECT_NEAR(road.point.y, 0.f, 1e-2f) << s.id;
+    EXPECT_EQ(road.collider->gameObject()->tag, "Untagged") << s.id;
+    const RaycastHit kerb = Down(s.px, s.pz);
+    EXPECT_NEAR(kerb.point.y, data->kerbHeight, 1e-2f) << s.id;
+    EXPECT_EQ(kerb.collider->gameObject()->name, "Pavements") << s.id;
+  }
+  for (std::size_t i = 0; i < data->buildings.size(); i += 13) {
+    const CityBuilding& b = data->buildings[i];
+    const RaycastHit roof = Down(b.x, b.z);
+    EXPECT_GE(roof.point.y, data->kerbHeight + b.y + b.h - 1e-2f) << "building " << i;
+    EXPECT_EQ(roof.collider->gameObject()->tag, "engel") << "building " << i;
+  }
+}
+
+TEST_F(CityBuilderTest, StreetsAreClearAndNothingLetsACarFallOrLeave) {
+  std::shared_ptr<const LaneGraph> lanes = root->GetComponent<City>()->lanes();
+  ASSERT_TRUE(lanes);
+  // At car height every lane is free from one junction to the next.
+  for (int e = 0; e < lanes->edgeCount(); ++e) {
+    if (lanes->Turn(e) != LaneTurn::Lane) continue;
+    const Vector3 from = lanes->PointAt(e, 0.f) + Vector3{0, 0.8f, 0};
+    EXPECT_FALSE(Physics::Raycast(from, lanes->DirectionAt(e, 0.f), lanes->Length(e))) << "edge " << e;
+  }
+  // The ground is everywhere, inside the walls and past them.
+  for (float x = data->minX - 40.f; x <= data->maxX + 40.f; x += 23.f)
+    for (float z = data->minZ - 40.f; z <= data->maxZ + 40.f; z += 23.f) EXPECT_GE(Down(x, z).point.y, -1e-2f);
+  // Driving outwards from the ring road runs into obstacles before the city's edge.
+  const float midZ = (data->minZ + data->maxZ) * 0.5f, midX = (data->minX + data->maxX) * 0.5f;
+  const struct {
+    Vector3 from, direction;
+  } outwards[] = {{{data->roadsX.back(), 1.f, midZ + 20.f}, Vector3::right},
+                  {{data->roadsX.front(), 1.f, midZ + 20.f}, Vector3::left},
+                  {{midX + 20.f, 1.f, data->roadsZ.back()}, Vector3::forward},
+                  {{midX + 20.f, 1.f, data->roadsZ.front()}, Vector3::back}};
+  for (const auto& o : outwards) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(o.from, o.direction, 200.f, &hit));
+    EXPECT_EQ(hit.collider->gameObject()->tag, "engel");
+  }
+}
+
+TEST_F(CityBuilderTest, StopPosesComeFromTheData) {
+  const City* city = root->GetComponent<City>();
+  const CityStop& s = data->stops[5];
+  Vector3 position, kerb;
+  Quaternion rotation;
+  ASSERT_TRUE(city->StopPose(s.id, position, rotation));
+  EXPECT_EQ(position, (Vector3{s.x, 0, s.z}));
+  EXPECT_EQ(rotation, Quaternion::Euler(0, s.yaw, 0));
+  ASSERT_TRUE(city->StopKerb(s.id, kerb));
+  EXPECT_EQ(kerb, (Vector3{s.px, data->kerbHeight, s.pz}));
+  EXPECT_FALSE(city->StopPose("no-such-stop", position, rotation));
+  EXPECT_EQ(position, (Vector3{s.x, 0, s.z}));
+}
+
+}  // namespace

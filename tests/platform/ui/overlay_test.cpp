@@ -1,0 +1,176 @@
+// The UI pass: image geometry, batching by texture, and (offscreen) draw order and clipping.
+#include <cmath>
+
+#include "ui_fixture.h"
+
+namespace {
+
+class OverlayTest : public UITest {
+ protected:
+  Text* Label(RectTransform* parent, const char* s) {
+    RectTransform* r = RectTransform::Create("label", parent);
+    r->Stretch();
+    Text* t = r->gameObject()->AddComponent<Text>();
+    t->text = s;
+    t->fontSize = 16;
+    return t;
+  }
+  static UIMesh Mesh(Graphic* g) {
+    UIMesh mesh;
+    g->Populate(mesh, {g->rectTransform()->rect(), g->rectTransform()->localToWorld(), 1.f});
+    return mesh;
+  }
+  // Area covered by a graphic's quads, each drawn as the triangles (0, 1, 2) and (0, 2, 3).
+  static float Area(Graphic* g) {
+    const UIMesh mesh = Mesh(g);
+    float area = 0;
+    for (size_t q = 0; q + 3 < mesh.vertices.size(); q += 4)
+      for (int k : {1, 2}) {
+        const Vector2 a = mesh.vertices[q].position, b = mesh.vertices[q + k].position;
+        const Vector2 c = mesh.vertices[q + k + 1].position;
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+      }
+    return area;
+  }
+};
+
+TEST_F(OverlayTest, FilledImagesCoverTheirShareOfTheRectangle) {
+  Image* image = ImageBox(root, 100, 100, 200, 200);
+  image->rectTransform()->SetPivot({0.5f, 0.5f});
+  image->type = Image::Type::Filled;
+  struct Case {
+    Image::FillMethod method;
+    int origin;
+    bool clockwise;
+    float amount, share;
+  } cases[] = {
+      {Image::FillMethod::Horizontal, Image::Left, true, 0.3f, 0.3f},
+      {Image::FillMethod::Vertical, Image::Top, true, 0.7f, 0.7f},
+      {Image::FillMethod::Radial360, Image::Origin360Top, true, 0.125f, 0.125f},
+      {Image::FillMethod::Radial360, Image::Origin360Top, true, 0.25f, 0.25f},
+      {Image::FillMethod::Radial360, Image::Origin360Bottom, false, 0.5f, 0.5f},
+      {Image::FillMethod::Radial360, Image::Origin360Left, true, 0.875f, 0.875f},
+      {Image::FillMethod::Radial360, Image::Origin360Right, true, 1.f, 1.f},
+      {Image::FillMethod::Radial360, Image::Origin360Right, true, 0.f, 0.f},
+  };
+  for (const Case& c : cases) {
+    image->fillMethod = c.method;
+    image->fillOrigin = c.origin;
+    image->fillClockwise = c.clockwise;
+    image->fillAmount = c.amount;
+    EXPECT_NEAR(Area(image), c.share * 200 * 200, 1.f) << int(c.method) << " origin " << c.origin << " amount " << c.amount;
+  }
+  // A quarter from the top, clockwise, is the top-right quadrant; counter-clockwise the top-left.
+  image->fillMethod = Image::FillMethod::Radial360;
+  image->fillOrigin = Image::Origin360Top;
+  image->fillAmount = 0.25f;
+  for (bool clockwise : {true, false}) {
+    image->fillClockwise = clockwise;
+    for (const UIVertex& v : Mesh(image).vertices) {
+      EXPECT_GE(v.position.y, -1e-3f);
+      EXPECT_GE(clockwise ? v.position.x : -v.position.x, -1e-3f) << "clockwise " << clockwise;
+    }
+  }
+  // The horizontal fill from the right keeps the right end of the texture too.
+  image->fillMethod = Image::FillMethod::Horizontal;
+  image->fillOrigin = Image::Right;
+  image->fillAmount = 0.5f;
+  for (const UIVertex& v : Mesh(image).vertices) EXPECT_GE(v.position.x, -1e-3f);
+}
+
+TEST_F(OverlayTest, SlicedImagesKeepTheirBordersWhole) {
+  Texture2D pixels(64, 64);
+  auto sprite = UIAtlas::Add(pixels, {20, 20, 20, 20}, "test panel");
+  ASSERT_NE(sprite, nullptr);
+  Image* image = ImageBox(root, 0, 0, 300, 100);
+  image->sprite = sprite;
+  image->type = Image::Type::Sliced;
+  EXPECT_EQ(Mesh(image).vertices.size(), 9u * 4);
+  EXPECT_NEAR(Area(image), 300 * 100, 1e-2);
+  image->fillCenter = false;
+  EXPECT_NEAR(Area(image), 300 * 100 - 260 * 60, 1e-2);
+  // Corners keep 20 units and the sprite's corner texels, whatever the size.
+  const UIMesh mesh = Mesh(image);
+  const Rect uv = sprite->uvRect();
+  EXPECT_NEAR(mesh.vertices[2].position.x, 20, 1e-4);  // top-right of the bottom-left corner quad
+  EXPECT_NEAR(mesh.vertices[2].uv.x, uv.x + 20.f / sprite->texture->width(), 1e-6);
+  image->rectTransform()->SetSizeDelta({30, 100});  // narrower than both borders: they shrink
+  EXPECT_NEAR(Mesh(image).vertices[2].position.x, 15, 1e-4);
+}
+
+TEST_F(OverlayTest, HundredsOfWidgetsDrawInAHandfulOfCalls) {
+  ASSERT_NE(Font::Default(), nullptr);
+  // 300 buttons, each a panel with a label: the panels share the UI atlas, the labels the glyph
+  // atlas, and no label overlaps another button, so two calls draw all 600 graphics.
+  for (int i = 0; i < 300; ++i) {
+    Image* panel = ImageBox(root, 10.f + (i % 20) * 63, 10.f + (i / 20) * 46, 60, 40);
+    panel->gameObject()->AddComponent<Button>();
+    Label(panel->rectTransform(), "Go");
+  }
+  Step();
+  EXPECT_EQ(UIOverlay::graphicsLastFrame(), 600);
+  EXPECT_EQ(UIOverlay::drawCallsLastFrame(), 2);
+
+  // A panel over a label over a panel: overlapping graphics keep their order, three calls.
+  Image* over = ImageBox(root, 15, 15, 40, 20);
+  over->color = Color::red;
+  Step();
+  EXPECT_EQ(UIOverlay::drawCallsLastFrame(), 3);
+  // A raw image draws from its own texture: one call more.
+  auto texture = std::make_shared<Texture2D>(4, 4);
+  auto* raw = Box(root, 1000, 600, 50, 50)->gameObject()->AddComponent<RawImage>();
+  raw->texture = texture;
+  Step();
+  EXPECT_EQ(UIOverlay::drawCallsLastFrame(), 4);
+}
+
+// Offscreen: the pixels of a few overlapping and clipped graphics.
+class OverlayPixelsTest : public OverlayTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Display::Open(1280, 720, true)) << "no offscreen OpenGL context"; }
+  Color32 At(int x, int y) {
+    Texture2D t(1, 1);
+    RenderTexture::active = nullptr;
+    t.ReadPixels(Rect{float(x), float(y), 1, 1}, 0, 0);
+    return Color32(t.GetPixel(0, 0));
+  }
+};
+
+TEST_F(OverlayPixelsTest, LaterSiblingsDrawOverEarlierOnesAndMasksClip) {
+  Image* a = ImageBox(root, 100, 100, 200, 200, "a");
+  a->color = Color::red;
+  Text* t = Label(a->rectTransform(), "\u2588\u2588\u2588\u2588");  // full blocks: solid glyph pixels
+  t->fontSize = 60;
+  t->color = Color::green;
+  t->alignment = TextAnchor::MiddleCenter;
+  Image* b = ImageBox(root, 150, 150, 100, 100, "b");
+  b->color = Color::blue;
+
+  RectTransform* view = Box(root, 500, 100, 200, 200, "viewport");
+  view->gameObject()->AddComponent<RectMask2D>();
+  Image* content = ImageBox(view, -50, -50, 300, 300, "content");
+  content->color = Color::white;
+  content->rectTransform()->transform()->SetLocalEulerAngles({0, 0, 10});  // crosses the edges slanted
+
+  auto target = std::make_shared<RenderTexture>(64, 64, 0);
+  GameObject* camGo = GameObject::Create("camera");
+  auto* cam = camGo->AddComponent<Camera>();
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::yellow;
+  cam->targetTexture = target;
+  cam->cullingMask = 0;
+  auto* raw = Box(root, 900, 100, 100, 100, "raw")->gameObject()->AddComponent<RawImage>();
+  raw->texture = target;
+
+  Step();
+  EXPECT_EQ(At(110, 110), (Color32{255, 0, 0, 255})) << "a";
+  EXPECT_EQ(At(200, 200), (Color32{0, 0, 255, 255})) << "b over the text over a";
+  EXPECT_EQ(At(140, 200), (Color32{0, 255, 0, 255})) << "the text over a";
+  EXPECT_EQ(At(600, 200), (Color32{255, 255, 255, 255})) << "content inside the viewport";
+  EXPECT_EQ(At(600, 98), (Color32{0, 0, 0, 255})) << "content below the viewport is cut";
+  EXPECT_EQ(At(702, 200), (Color32{0, 0, 0, 255})) << "content right of the viewport is cut";
+  EXPECT_EQ(At(698, 200), (Color32{255, 255, 255, 255}));
+  EXPECT_EQ(At(950, 150), Color32(Color::yellow)) << "a raw image shows a camera's render texture";
+}
+
+}  // namespace
