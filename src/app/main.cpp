@@ -10,9 +10,13 @@
 #include "app/options.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
+#include "platform/localization/localization.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "profile/catalogue.h"
 #include "profile/save_manager.h"
+#include "scenes/level_scene.h"
+#include "scenes/widgets.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -36,7 +40,17 @@ struct BackKeyQuit : Component {
   }
 };
 
-// A plain showroom floor with a light and a camera, so the window is not empty.
+// Starts the level the profile has unlocked, as the menu's Play does.
+void PlayUnlockedLevel() {
+  SaveManager* sm = SaveManager::instance;
+  if (!sm) return;
+  sm->selectedLevel = sm->UnlockedLevels();
+  sm->SaveGameData();
+  sm->SaveCars();
+  SceneManager::LoadScene(LevelScene::kBuildIndex);
+}
+
+// The first scene: the profile store, a showroom floor with the player's car and a Play button.
 void BuildStartScene(const Catalogue& catalogue) {
   auto* store = GameObject::Create("SaveManager");
   store->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
@@ -65,6 +79,12 @@ void BuildStartScene(const Catalogue& catalogue) {
   body->transform()->SetPosition({0, 0.75f, 0});
   body->transform()->SetLocalScale({1.9f, 0.9f, 4.2f});
   body->transform()->SetEulerAngles({0, 30, 0});
+
+  using namespace widgets;
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  RectTransform* root = MakeCanvas("Start Canvas")->rectTransform();
+  Write(Pinned(root, "Title", {0.5f, 1}, 0, -40, 800, 80), "CITY TAXI", 64, kAccent, TextAnchor::MiddleCenter, true);
+  MakeButton(root, "Play", "play", {0.5f, 0}, 0, 60, 320, 90, kAccent, PlayUnlockedLevel);
 }
 }  // namespace
 
@@ -90,7 +110,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Offscreen there is nobody to hear: skip probing sound cards.
+  if (options->headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+
   Engine engine;
+  if (options->events)
+    GameEvent::SetSink([](const std::string& json) {
+      std::fputs(json.c_str(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    });
   if (!Display::Open(options->width, options->height, options->headless)) {
     std::fprintf(stderr, "citytaxi: no OpenGL context could be made (see the log above)\n");
     return 1;
@@ -98,8 +127,18 @@ int main(int argc, char** argv) {
   Input::Install();
   Input::SetResizeHandler(Display::HandleResize);
 
+  if (LocalizationManager* loc = LocalizationManager::Instance()) {
+    const std::string language = Device::SystemLanguage();
+    loc->SetLanguage(language == "Unknown" ? "English" : language);
+  }
   engine.RegisterScene(0, "start", [&] { BuildStartScene(*catalogue); });
+  engine.RegisterScene(LevelScene::kBuildIndex, "level", [&] { LevelScene::Build(*catalogue); });
   engine.LoadScene(0);
+  if (options->level > 0 && SaveManager::instance) {
+    SaveManager::instance->selectedLevel = options->level;
+    engine.LoadScene(LevelScene::kBuildIndex);
+  }
+  if (options->noRender) Display::SetDrawing(false);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -121,6 +160,8 @@ int main(int argc, char** argv) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    // The last frame of a bounded run is drawn, so a screenshot shows it.
+    if (options->noRender && options->frames >= 0 && frame == options->frames - 1) Display::SetDrawing(true);
     engine.Step(dt);
     if (headless && options->frames < 0) std::this_thread::sleep_until(next += frameTime);
   }

@@ -33,6 +33,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.autoplay = true;
     } else if (a == "--events") {
       o.events = true;
+    } else if (a == "--drive") {
+      o.drive = true;
+    } else if (a == "--no-render") {
+      o.noRender = true;
+    } else if (a == "--then") {
+      if (!value(o.then) || (o.then != "next" && o.then != "menu" && o.then != "restart"))
+        return fail("--then needs next, menu or restart");
     } else if (a == "--frames") {
       if (!value(v) || !ParseCount(v, 0, o.frames)) return fail("--frames needs a whole number of frames (0 or more)");
     } else if (a == "--level") {
@@ -65,10 +72,13 @@ std::string OptionsHelp(const std::string& program) {
          "  --frames N          stop after N frames\n"
          "  --level N           start level N instead of the menu\n"
          "  --autoplay          let the autopilot play\n"
+         "  --drive             drive freely in the city with traffic\n"
          "  --screenshot PATH   write the last frame as a PNG\n"
          "  --size WxH          frame size (default 1280x720)\n"
          "  --data-dir DIR      keep the player's files in DIR\n"
          "  --language NAME     English, Turkish, Spanish, Portuguese, German or French\n"
          "  --events            print one JSON line per game event on standard output\n"
+         "  --no-render         simulate without drawing (the last frame is drawn for --screenshot)\n"
+         "  --then WHAT         after the level ends, the autopilot presses next, menu or restart\n"
          "  --help              show this text\n";
 }

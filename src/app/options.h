@@ -10,6 +10,9 @@ struct Options {
   int level = -1;   // -1: start in the menu
   bool autoplay = false;
   bool events = false;
+  bool drive = false;  // free drive in the city instead of the start scene
+  bool noRender = false;  // skip drawing (the last frame is still drawn for --screenshot)
+  std::string then;       // after a level's result: "next", "menu" or "restart"
   std::string screenshot;
   std::string dataDir;
   std::string language;

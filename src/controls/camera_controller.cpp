@@ -68,7 +68,7 @@ void CameraController::Tps(Transform* self) {
   // Lean with the car's sideways slide: full lean at 50 units per second.
   const Vector3 velocity = playerRigid ? playerRigid->velocity() : Vector3::zero;
   const Vector3 local = car->InverseTransformDirection(velocity);
-  TPSTiltAngle = Mathf::Lerp(0, TPSTiltMaximum * Mathf::Clamp(-local.x, -1, 1), std::fabs(local.x) / 50.f) *
+  TPSTiltAngle = Mathf::Lerp(0.f, TPSTiltMaximum * Mathf::Clamp(-local.x, -1.f, 1.f), std::fabs(local.x) / 50.f) *
                  TPSTiltMultiplier;
 
   const Quaternion r = TPSFreeRotation ? self->rotation() : currentRotation;

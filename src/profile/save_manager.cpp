@@ -86,10 +86,14 @@ void SaveManager::SaveGameData() {
   data.isRemovedAds = isRemovedAds;
   data.unlockedLevel = unlockedLevels;
   gd = data;
-  Store().Save(Constants::GAME_DATA_FILE, gd);
+  const bool ok = Store().Save(Constants::GAME_DATA_FILE, gd);
+  GameEvent("profileSave").Add("file", Constants::GAME_DATA_FILE).Add("ok", ok).Emit();
 }
 
-void SaveManager::SaveCars() { Store().Save(Constants::CAR_DATA_FILE, carDatas); }
+void SaveManager::SaveCars() {
+  const bool ok = Store().Save(Constants::CAR_DATA_FILE, carDatas);
+  GameEvent("profileSave").Add("file", Constants::CAR_DATA_FILE).Add("ok", ok).Emit();
+}
 
 void SaveManager::PlayerMoney(std::int32_t value) {
   const std::int32_t old = playerMoney;

@@ -127,6 +127,7 @@ class PassengerPictureTest : public PassengersTest {
     camera = GameObject::Create("Camera")->AddComponent<Camera>();
     camera->clearFlags = CameraClearFlags::Skybox;
     camera->fieldOfView = 40.f;
+    camera->SetEnabled(false);  // drawn only for the pictures: software rendering is slow
   }
 
   static void Paint(GameObject* go, Color c) {
@@ -180,10 +181,11 @@ class PassengerPictureTest : public PassengersTest {
     camera->transform()->LookAt(at);
   }
 
-  // Renders a frame and keeps it when asked to; the share of pixels in a screen box that differ
-  // from the frame before the passengers came.
+  // Renders a frame, reads it back and keeps it as a PNG when asked to.
   void Shoot(const std::string& name) {
+    camera->SetEnabled(true);
     Step();
+    camera->SetEnabled(false);
     if (const char* dir = std::getenv("PASSENGERS_PNG_DIR")) {
       std::filesystem::create_directories(dir);
       Display::SaveScreenshot(std::string(dir) + "/" + name + ".png");

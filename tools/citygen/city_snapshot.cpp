@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     if (std::string(off).find("Shadow") != std::string::npos) root->GetComponentInChildren<Light>()->shadows = LightShadows::None;
     if (std::string(off).find("Fog") != std::string::npos) RenderSettings::fog = false;
   }
+  if (const char* res = std::getenv("SHADOWRES")) RenderSettings::shadowResolution = std::atoi(res);
+  if (const char* dist = std::getenv("SHADOWDIST")) RenderSettings::shadowDistance = std::atof(dist);
   const int frames = std::max(static_cast<int>(seconds * 60.f), 400);
   engine.StepFrames(frames - 300);
   const auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/events.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -418,6 +419,7 @@ void Engine::DoLoadScene(int buildIndex) {
   activeScene_ = buildIndex;
   levelLoadTime_ = time_;
   Time::timeSinceLevelLoad = 0.f;
+  GameEvent("sceneLoad").Add("index", buildIndex).Add("name", scenes_[buildIndex].name).Emit();
   auto builder = scenes_[buildIndex].builder;  // the builder may register scenes
   BeginConstruction();
   builder();

@@ -59,7 +59,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
     Graphic* g = it->graphic;
     if (!g->raycastTarget) continue;
     if (it->clipped && !it->clip.Contains(screen)) continue;
-    if (g->Raycast(screen, it->world)) out.push_back({g->gameObject(), g});
+    if (g->Raycast(screen, {it->rect, it->world, it->canvasScale})) out.push_back({g->gameObject(), g});
   }
   return out;
 }
@@ -70,8 +70,6 @@ GameObject* EventSystem::RaycastTop(Vector2 screen) {
 }
 
 bool EventSystem::IsPointerOverGameObject() const {
-  for (const auto& [id, e] : pointers_)
-    if (e.pointerEnter) return true;
   for (const Touch& t : Input::touches())
     if (RaycastTop(t.position)) return true;
   return false;

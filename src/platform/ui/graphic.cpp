@@ -22,10 +22,10 @@ void UIMesh::AddRect(const Rect& r, const Rect& uv, Color32 color) {
 
 Canvas* Graphic::canvas() const { return GetComponentInParent<Canvas>(); }
 
-bool Graphic::Raycast(Vector2 screen, const Matrix4x4& world) const {
+bool Graphic::Raycast(Vector2 screen, const UIDrawContext& ctx) const {
   Vector2 p;
-  if (!RectTransform::ScreenToLocal(world, screen, p)) return false;
-  const Rect r = rectTransform()->rect();
+  if (!RectTransform::ScreenToLocal(ctx.world, screen, p)) return false;
+  const Rect& r = ctx.rect;
   return p.x >= r.xMin() && p.x <= r.xMax() && p.y >= r.yMin() && p.y <= r.yMax();
 }
 

@@ -43,8 +43,8 @@ class Graphic : public Component {
   // color times the state tint, as it is drawn.
   Color drawColor() const { return color * stateTint_; }
 
-  // Whether a screen point falls on the rectangle placed by `world` (local to screen).
-  virtual bool Raycast(Vector2 screen, const Matrix4x4& world) const;
+  // Whether a screen point falls on the graphic as the layout placed it.
+  virtual bool Raycast(Vector2 screen, const UIDrawContext& ctx) const;
   // Layout work before geometry (text layout), so that every atlas is complete before drawing.
   virtual void Prepare(const UIDrawContext& /*ctx*/) {}
   // Appends the graphic's quads in local space.

@@ -46,23 +46,18 @@ void RectTransform::Place(Vector2 parentSize, Vector2 parentPivot) const {
   t->SetLocalPosition(placedLocal_);
 }
 
-void RectTransform::PlaceChain() const {
-  const RectTransform* chain[64];
-  int n = 0;
-  for (const RectTransform* r = this; r && n < 64; r = r->parentRect()) chain[n++] = r;
-  const RectTransform* top = chain[n - 1];
-  Vector2 size;
-  if (auto* canvas = top->GetComponent<Canvas>()) {
+Vector2 RectTransform::PlaceUp() const {
+  if (const RectTransform* parent = parentRect()) {
+    const Vector2 parentSize = parent->PlaceUp();
+    Place(parentSize, parent->pivot_);
+    return SizeIn(parentSize);
+  }
+  if (auto* canvas = GetComponent<Canvas>()) {
     canvas->PlaceRoot();
-    size = canvas->ScreenSize();
-  } else {
-    top->Place(Vector2::zero, Vector2::zero);
-    size = top->SizeIn(Vector2::zero);
+    return canvas->ScreenSize();
   }
-  for (int i = n - 2; i >= 0; --i) {
-    chain[i]->Place(size, chain[i + 1]->pivot_);
-    size = chain[i]->SizeIn(size);
-  }
+  Place(Vector2::zero, Vector2::zero);
+  return SizeIn(Vector2::zero);
 }
 
 Vector3 RectTransform::anchoredPosition() const {

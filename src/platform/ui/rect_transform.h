@@ -75,7 +75,9 @@ class RectTransform : public Component {
   // The size this rectangle has now (a root canvas takes the screen's).
   Vector2 CurrentSize() const;
   // Places every ancestor and this object, top-down.
-  void PlaceChain() const;
+  void PlaceChain() const { PlaceUp(); }
+  // Places the ancestors, then this object; returns this rectangle's size.
+  Vector2 PlaceUp() const;
 
   Vector2 anchorMin_{0.5f, 0.5f};
   Vector2 anchorMax_{0.5f, 0.5f};

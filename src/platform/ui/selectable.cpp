@@ -5,8 +5,10 @@
 
 // ---- Selectable --------------------------------------------------------------------------------
 
-void Selectable::Awake() {
+Graphic* Selectable::TintTarget() {
+  // The graphic may have been added after the widget.
   if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
+  return targetGraphic;
 }
 
 bool Selectable::IsInteractable() const { return interactable && isActiveAndEnabled(); }
@@ -19,7 +21,7 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 }
 
 void Selectable::ApplyState() {
-  Graphic* g = targetGraphic;
+  Graphic* g = TintTarget();
   if (!g || transition != Transition::ColorTint) return;
   Color c = colors.normalColor;
   switch (currentSelectionState()) {
@@ -33,7 +35,7 @@ void Selectable::ApplyState() {
 
 void Selectable::OnDisable() {
   isPointerDown_ = isPointerInside_ = false;
-  if (Graphic* g = targetGraphic) g->SetStateTint(Color::white);
+  if (Graphic* g = TintTarget()) g->SetStateTint(Color::white);
 }
 
 void Selectable::OnPointerDown(PointerEventData&) {

@@ -42,11 +42,11 @@ class Selectable : public Component,
   void OnPointerExit(PointerEventData& e) override;
 
  protected:
-  void Awake() override;
   void OnEnable() override { ApplyState(); }
   void OnDisable() override;
   void LateUpdate() override { ApplyState(); }
   void ApplyState();
+  Graphic* TintTarget();
 
   bool isPointerDown_ = false;
   bool isPointerInside_ = false;

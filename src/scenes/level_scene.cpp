@@ -1,0 +1,182 @@
+#include "scenes/level_scene.h"
+
+#include "city/city.h"
+#include "level/course_markers.h"
+#include "level/game_manager.h"
+#include "level/passengers.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+#include "scenes/player_cars.h"
+#include "scenes/widgets.h"
+
+using namespace widgets;
+
+namespace LevelScene {
+namespace {
+
+// The finish zone: a glowing pad with a front and a back trigger. A car touches both slabs only
+// when it spans most of the pad, that is when it stands in it.
+GameObject* BuildFinishZone() {
+  GameObject* zone = GameObject::Create("FinishZone");
+  GameObject* pad = CreatePrimitive(PrimitiveType::Cube, "Pad", zone->transform());
+  pad->transform()->SetLocalPosition({0, 0.03f, 0});
+  pad->transform()->SetLocalScale({3.4f, 0.04f, 6.6f});
+  auto pm = std::make_shared<Material>(Shader::Find("Unlit/Transparent"));
+  pm->SetColor("_Color", Color(1.f, 0.8f, 0.05f, 0.45f));
+  pad->GetComponent<MeshRenderer>()->SetSharedMaterial(pm);
+  pad->GetComponent<MeshRenderer>()->castShadows = false;
+  for (float side : {-1.f, 1.f})
+    for (float end : {-1.f, 1.f}) {
+      GameObject* post = CreatePrimitive(PrimitiveType::Cylinder, "Post", zone->transform());
+      post->transform()->SetLocalPosition({1.75f * side, 0.6f, 3.3f * end});
+      post->transform()->SetLocalScale({0.12f, 0.6f, 0.12f});
+      post->GetComponent<MeshRenderer>()->material()->SetColor("_Color", Color(1.f, 0.78f, 0.05f, 1.f));
+    }
+  auto slab = [&](const char* name, float z) {
+    GameObject* t = GameObject::Create(name, zone->transform());
+    t->transform()->SetLocalPosition({0, 1.f, z});
+    auto* box = t->AddComponent<BoxCollider>();
+    box->size = {3.2f, 2.f, 1.6f};
+    box->isTrigger = true;
+    return t;
+  };
+  slab("Front", 2.3f)->AddComponent<Tarvello::FinishOn>();
+  slab("Back", -2.3f)->AddComponent<Tarvello::FinishArka>();
+  return zone;
+}
+
+// Follows the player's car from behind and above until the chase camera rig takes over.
+struct FollowCamera : Component {
+  Vector3 velocity;
+  void LateUpdate() override {
+    auto* gm = Tarvello::GameManager::instance.get();
+    if (!gm || !gm->currentCar) return;
+    Transform* car = gm->currentCar->transform();
+    Vector3 flat = car->forward();
+    flat.y = 0;
+    flat = flat.sqrMagnitude() > 1e-4f ? flat.normalized() : Vector3::forward;
+    Vector3 wanted = car->position() - flat * 8.5f + Vector3::up * 3.6f;
+    transform()->SetPosition(Vector3::SmoothDamp(transform()->position(), wanted, velocity, 0.25f,
+                                                 Mathf::Infinity, Time::deltaTime));
+    transform()->LookAt(car->position() + Vector3::up * 1.2f);
+  }
+};
+
+GameObject* Panel(RectTransform* root, const char* name, float w, float h) {
+  RectTransform* r = Pinned(root, name, {0.5f, 0.5f}, 0, 0, w, h);
+  Paint(r, kPanel, PanelSprite());
+  r->gameObject()->SetActive(false);
+  return r->gameObject();
+}
+
+Text* Row(RectTransform* panel, const char* key, float y, Color valueColor) {
+  RectTransform* row = Pinned(panel, key, {0.5f, 1.f}, 0, y, 440, 40);
+  WriteKey(Pinned(row, "label", {0, 0.5f}, 0, 0, 280, 36), key, 22, kMuted, TextAnchor::MiddleLeft, true);
+  return Write(Pinned(row, "value", {1, 0.5f}, 0, 0, 150, 36), "0", 24, valueColor, TextAnchor::MiddleRight, true);
+}
+
+}  // namespace
+
+void RegisterTemplates() {
+  Engine& engine = Engine::Current();
+  if (engine.HasTemplate("FinishZone")) return;
+  engine.RegisterTemplate("FinishZone", BuildFinishZone);
+  City::Register();
+  PlayerCarTemplates::Register();
+  Tarvello::Passengers::Register();
+}
+
+void Build(const Catalogue& catalogue) {
+  RegisterTemplates();
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+
+  auto* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+  sun->transform()->SetEulerAngles({48, -35, 0});
+
+  auto* cameraObject = GameObject::Create("Main Camera");
+  cameraObject->tag = "MainCamera";
+  auto* camera = cameraObject->AddComponent<Camera>();
+  camera->fieldOfView = 60;
+  camera->farClipPlane = 600;
+  cameraObject->AddComponent<FollowCamera>();
+
+  Instantiate("City");
+
+  // The UI: driving controls under the panels.
+  Canvas* canvas = MakeCanvas("Level Canvas");
+  RectTransform* root = canvas->rectTransform();
+  RectTransform* controls = Node(root, "Control Canvas");
+  controls->Stretch();
+
+  auto* gmObject = GameObject::Create("GameManager");
+  auto* gm = gmObject->AddComponent<Tarvello::GameManager>();
+  gm->playerCars = catalogue.playerCars;
+  gm->levelData = catalogue.levelData;
+  gm->charData = catalogue.charData;
+  gm->finishTemplate = "FinishZone";
+  gm->mainCamera = camera;
+  gm->controlCanvas = controls->gameObject();
+
+  // Countdown, hidden above the top edge until the hand-over slides it in.
+  RectTransform* timer = Pinned(root, "Timer", {0.5f, 1.f}, 0, 120, 200, 64);
+  Paint(timer, kPanel, PanelSprite());
+  gm->timerRect = timer;
+  RectTransform* timeValue = Node(timer, "Time");
+  timeValue->Stretch();
+  gm->timeText = Write(timeValue, "00:00", 34, kAccent, TextAnchor::MiddleCenter, true);
+
+  Button* pauseButton = MakeButton(root, "Pause Button", "paused", {1, 1}, -20, -20, 72, 64, kButton, [gm] { gm->Pause(); });
+  // A pause sign reads in every language.
+  Object::DestroyImmediate(pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<LocalizedText>());
+  pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<Text>()->text = "II";
+
+  RectTransform* background = Node(root, "Background");
+  background->Stretch();
+  Paint(background, Color(0, 0, 0, 0));
+  background->gameObject()->SetActive(false);
+  gm->background = background;
+
+  // Failure panel.
+  GameObject* failed = Panel(root, "Game Over", 560, 330);
+  RectTransform* fr = RectTransform::Of(failed);
+  WriteKey(Pinned(fr, "Title", {0.5f, 1}, 0, -24, 500, 56), "levelfailed", 38, kBad, TextAnchor::MiddleCenter, true);
+  gm->gameOverReason = Write(Pinned(fr, "Reason", {0.5f, 0.5f}, 0, 20, 500, 90), "", 26, kText,
+                             TextAnchor::MiddleCenter);
+  MakeButton(fr, "Restart", "restart", {0.5f, 0}, -120, 28, 210, 62, kAccent, [gm] { gm->Restart(); });
+  MakeButton(fr, "Menu", "menu", {0.5f, 0}, 120, 28, 210, 62, kButton, [gm] { gm->MainMenu(); });
+  gm->gameOver = failed;
+
+  // Success panel.
+  GameObject* won = Panel(root, "Mission Completed", 600, 470);
+  RectTransform* wr = RectTransform::Of(won);
+  WriteKey(Pinned(wr, "Title", {0.5f, 1}, 0, -22, 540, 56), "success", 40, kGood, TextAnchor::MiddleCenter, true);
+  for (int i = 0; i < 3; ++i) {
+    static const Color moods[] = {kGood, kAccent, kBad};
+    RectTransform* icon = Pinned(wr, "Mood" + std::to_string(i), {0.5f, 1}, 0, -86, 56, 56);
+    Paint(icon, moods[i], DiscSprite());
+    icon->gameObject()->SetActive(false);
+    gm->passengerIcon.push_back(icon->gameObject());
+  }
+  gm->passengerText = Row(wr, "passengerbonus", -150, kText);
+  gm->levelBonusText = Row(wr, "levelbonus", -195, kText);
+  gm->timeBonusText = Row(wr, "timebonus", -240, kText);
+  gm->totalText = Row(wr, "total", -295, kAccent);
+  MakeButton(wr, "Next", "nextlevel", {0.5f, 0}, 0, 28, 180, 62, kAccent, [gm] { gm->NextLevel(); });
+  MakeButton(wr, "Restart", "restart", {0.5f, 0}, -196, 28, 180, 62, kButton, [gm] { gm->Restart(); });
+  MakeButton(wr, "Menu", "menu", {0.5f, 0}, 196, 28, 180, 62, kButton, [gm] { gm->MainMenu(); });
+  gm->missionCompleted = won;
+
+  // Pause panel.
+  GameObject* paused = Panel(root, "Pause", 460, 360);
+  RectTransform* pr = RectTransform::Of(paused);
+  WriteKey(Pinned(pr, "Title", {0.5f, 1}, 0, -24, 400, 56), "paused", 38, kText, TextAnchor::MiddleCenter, true);
+  MakeButton(pr, "Continue", "resume", {0.5f, 0.5f}, 0, 20, 260, 62, kAccent, [gm] { gm->Continue(); });
+  MakeButton(pr, "Restart", "restart", {0.5f, 0.5f}, 0, -56, 260, 62, kButton, [gm] { gm->Restart(); });
+  MakeButton(pr, "Menu", "menu", {0.5f, 0.5f}, 0, -132, 260, 62, kButton, [gm] { gm->MainMenu(); });
+  gm->pause = paused;
+}
+
+}  // namespace LevelScene
