@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/drive_scene.h"
 #include "app/options.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
@@ -133,7 +134,12 @@ int main(int argc, char** argv) {
   }
   engine.RegisterScene(0, "start", [&] { BuildStartScene(*catalogue); });
   engine.RegisterScene(LevelScene::kBuildIndex, "level", [&] { LevelScene::Build(*catalogue); });
+  engine.RegisterScene(DriveScene::kBuildIndex, "drive", [] {
+    DriveScene::Build();
+    GameObject::Create("BackKey")->AddComponent<BackKeyQuit>();
+  });
   engine.LoadScene(0);
+  if (options->drive) engine.LoadScene(DriveScene::kBuildIndex);
   if (options->level > 0 && SaveManager::instance) {
     SaveManager::instance->selectedLevel = options->level;
     engine.LoadScene(LevelScene::kBuildIndex);

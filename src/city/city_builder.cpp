@@ -50,12 +50,17 @@ float Hash01(std::uint32_t i) {
   return static_cast<float>(i & 0xffff) / 65535.f;
 }
 
-std::shared_ptr<Material> MakeMaterial(const char* name, std::shared_ptr<Texture2D> texture, float gloss,
-                                       Vector2 tiling = Vector2::one) {
+// Opaque queues: buildings first, then pavements, then the ground, so the software renderer's depth
+// test throws away the ground and kerbs hidden behind buildings before shading them.
+constexpr int kBuildingQueue = RenderQueue::Geometry - 20;
+constexpr int kPavementQueue = RenderQueue::Geometry - 10;
+constexpr int kGroundQueue = RenderQueue::Geometry;
+
+std::shared_ptr<Material> MakeMaterial(const char* name, std::shared_ptr<Texture2D> texture, float gloss, int queue) {
   auto m = std::make_shared<Material>(Shader::Find("Standard"));
   m->name = name;
+  m->renderQueue = queue;
   m->SetMainTexture(std::move(texture));
-  m->SetMainTextureScale(tiling);
   m->SetFloat("_Glossiness", gloss);
   return m;
 }
@@ -284,7 +289,7 @@ void CityBuilder::BuildGround(Transform* root) const {
   }
 
   GameObject* ground = MeshObject("Ground", root, b.Build("City ground"),
-                                  {MakeMaterial("Ground", CityTextures::Grain(), 0.12f)});
+                                  {MakeMaterial("Ground", CityTextures::Grain(), 0.12f, kGroundQueue)});
   ground->GetComponent<MeshRenderer>()->castShadows = false;
   auto* box = ground->AddComponent<BoxCollider>();
   box->size = {d.maxX - d.minX + 2.f * kFar, 2.f, d.maxZ - d.minZ + 2.f * kFar};
@@ -319,7 +324,7 @@ void CityBuilder::BuildPavements(Transform* root) const {
     }
   }
   GameObject* pavements =
-      MeshObject("Pavements", root, b.Build("City pavements"), {MakeMaterial("Paving", CityTextures::Paving(), 0.1f)});
+      MeshObject("Pavements", root, b.Build("City pavements"), {MakeMaterial("Paving", CityTextures::Paving(), 0.1f, kPavementQueue)});
   pavements->GetComponent<MeshRenderer>()->castShadows = false;
   AddMeshCollider(pavements, c);
 }
@@ -341,7 +346,8 @@ void CityBuilder::BuildBlock(int block, Transform* root) const {
   if (mesh.vertexCount() == 0) return;
   auto facades = CityTextures::Facades();
   GameObject* go = MeshObject(("Block " + std::to_string(block)).c_str(), root, mesh.Build("City block"),
-                              {MakeMaterial("Facades", facades, 0.25f), MakeMaterial("Glass facades", facades, 0.85f)});
+                              {MakeMaterial("Facades", facades, 0.25f, kBuildingQueue),
+                               MakeMaterial("Glass facades", facades, 0.85f, kBuildingQueue)});
   if (!obstacles.empty()) {
     go->tag = "engel";
     AddMeshCollider(go, obstacles);
@@ -362,7 +368,7 @@ void CityBuilder::BuildWalls(Transform* root) const {
     box->size = hi - lo;
   }
   go->AddComponent<MeshFilter>()->mesh = b.Build("City walls");
-  go->AddComponent<MeshRenderer>()->SetSharedMaterial(MakeMaterial("Walls", CityTextures::Facades(), 0.1f));
+  go->AddComponent<MeshRenderer>()->SetSharedMaterial(MakeMaterial("Walls", CityTextures::Facades(), 0.1f, kBuildingQueue));
 }
 
 void CityBuilder::BuildSun(Transform* root) const {

@@ -61,7 +61,7 @@ class GearIndicator : public Component {
 
 }  // namespace
 
-ControlCanvas ControlCanvas::Build() {
+ControlCanvas ControlCanvas::Build(int sortingOrder) {
   Engine& engine = Engine::Current();
   engine.BeginConstruction();
   ControlCanvas c;
@@ -71,6 +71,7 @@ ControlCanvas ControlCanvas::Build() {
   scaler->referenceResolution = kReferenceResolution;
   scaler->matchWidthOrHeight = 1.f;  // landscape phones differ in width; thumbs reach by height
   c.canvas = go->AddComponent<Canvas>();
+  c.canvas->sortingOrder = sortingOrder;
   RectTransform* root = c.canvas->rectTransform();
   if (!Object::FindObjectOfType<EventSystem>(true)) GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
@@ -107,7 +108,7 @@ ControlCanvas ControlCanvas::Build() {
   Pressable(gas);
   Pressable(handbrake);
 
-  // Gear selector and horn stacked above the gas, reset and camera in the top-right corner.
+  // Gear selector and horn stacked above the gas; camera and reset in the top-left corner.
   Image* gear = Picture(Pinned(root, "Gear", {1, 0}, {-14, 160}, {84, 116}), Art("gear_d"));
   c.gear = Pressable(gear);
   auto* indicator = gear->gameObject()->AddComponent<GearIndicator>();
@@ -116,9 +117,9 @@ ControlCanvas ControlCanvas::Build() {
   indicator->reverse = Art("gear_r");
   Image* horn = Picture(Pinned(root, "Horn", {1, 0}, {-18, 286}, {76, 76}), Art("horn"));
   Pressable(horn);
-  Image* reset = Picture(Pinned(root, "Reset", {1, 1}, {-88, -16}, {64, 64}), Art("reset"));
+  Image* reset = Picture(Pinned(root, "Reset", {0, 1}, {88, -16}, {64, 64}), Art("reset"));
   Pressable(reset);
-  Image* camera = Picture(Pinned(root, "Camera", {1, 1}, {-16, -16}, {64, 64}), Art("camera"));
+  Image* camera = Picture(Pinned(root, "Camera", {0, 1}, {16, -16}, {64, 64}), Art("camera"));
   c.camera = Pressable(camera);
 
   c.controls = go->AddComponent<ControlUI>();

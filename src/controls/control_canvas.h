@@ -6,8 +6,8 @@
 //
 // Layout in canvas units of the reference resolution (height matched, so 540 units are always
 // the screen's height): pedals and handbrake where ControlUI pins them; the wheel or the arrows
-// in the bottom-left corner; gear selector and horn above the gas; reset and camera in the
-// top-right corner.
+// in the bottom-left corner; gear selector and horn above the gas; camera and reset in the
+// top-left corner (the level keeps the top middle and the top-right corner for its own).
 #include "controls/arrow_control.h"
 #include "controls/control_ui.h"
 #include "controls/mobile_drag.h"
@@ -28,5 +28,6 @@ struct ControlCanvas {
   Button* gear = nullptr;         // toggles between forward (D) and reverse (R)
 
   // Builds the canvas at the root of the active scene, and an EventSystem when there is none.
-  static ControlCanvas Build();
+  // The default order draws it under the level's own canvas, whose panels cover it.
+  static ControlCanvas Build(int sortingOrder = -1);
 };

@@ -5,6 +5,14 @@
 
 namespace Tarvello {
 
+namespace {
+// Every engine starts with no passenger at a car, whether or not its level has one.
+[[maybe_unused]] const bool kResetHook = (Engine::AddResetHook([] {
+  Character::isInsideCar = false;
+  CharacterInteraction::isInsideTrigger = false;
+}), true);
+}  // namespace
+
 void Character::Awake() {
   if (animator) {
     animatorMovement = animator->GetComponent<AnimatorMovement>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level/character.h"
+#include "level/game_manager.h"
 #include "platform/physics/physics.h"
 
 namespace Tarvello {
@@ -15,6 +16,11 @@ void CharacterInteraction::Awake() {
   calculateClosest = true;
   isInsideTrigger = false;
   playOnce = true;
+  if (!levelReportsHit)
+    levelReportsHit = [] {
+      GameManager* level = GameManager::instance;
+      return level && level->hitCharacter;
+    };
 }
 
 Transform* CharacterInteraction::Model() const {

@@ -32,8 +32,8 @@ class CharacterInteraction : public Component {
   // The passenger stands in at least one car's boarding zone (read by the trip logic).
   static inline bool isInsideTrigger = false;
 
-  // Asked each frame whether the level reports the passenger run over; the level manager sets it
-  // when it creates the passenger. Empty: never.
+  // Asked each frame whether the passenger has been run over: by default the level manager's
+  // hitCharacter. Empty: never.
   std::function<bool()> levelReportsHit;
 
   // Walks to the door's start spot (or snaps at once when already there) and gets in.

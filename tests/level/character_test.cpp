@@ -5,6 +5,7 @@
 
 #include "level/character.h"
 #include "level/character_interaction.h"
+#include "level/game_manager.h"
 #include "level/passengers.h"
 #include "platform/physics/physics.h"
 #include "support/headless_engine.h"
@@ -294,6 +295,16 @@ TEST_F(PassengerTest, HitAnimationPlaysOnceAndKnocksThePassengerDown) {
   EXPECT_TRUE(c->animator->IsInState("Hit"));
   EXPECT_GT(c->animator->normalizedTime(), 1.5f) << "played once, not restarted";
   EXPECT_LT(hips->position().y, 0.3f) << "lying on the ground";
+}
+
+TEST_F(PassengerTest, LevelManagersHitFlagIsWhatItWatchesByDefault) {
+  auto* level = GameObject::Create("Level")->AddComponent<GameManager>();  // an empty level: only its flag counts
+  Character* c = AddPassenger({-3.f, 0, 1.f});
+  Step(5);
+  EXPECT_TRUE(c->animator->IsInState("Idle"));
+  level->hitCharacter = true;
+  Step();
+  EXPECT_TRUE(c->animator->IsInState("Hit"));
 }
 
 TEST_F(PassengerTest, BlendReachesTheTargetExactlyAndStartsFast) {

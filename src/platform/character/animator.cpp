@@ -306,7 +306,7 @@ void Animator::Advance(float deltaTime) {
   deltaRotation_ = Quaternion::AngleAxis(yaw, Vector3::up);
   if (applyRootMotion) {
     if (auto* movement = GetComponent<AnimatorMovement>()) {
-      movement->OnAnimatorMove(*this, deltaTime);
+      movement->OnAnimatorMove(*this);
     } else if (!(deltaPosition_ == Vector3::zero) || yaw != 0.f) {
       transform()->SetPosition(transform()->position() + deltaPosition_);
       transform()->SetRotation(deltaRotation_ * transform()->rotation());

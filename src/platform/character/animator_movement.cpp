@@ -56,8 +56,8 @@ void AnimatorMovement::SetPositionAndRotation() {
   transform()->SetPositionAndRotation(r->position(), r->rotation());
 }
 
-void AnimatorMovement::OnAnimatorMove(const Animator& animator, float deltaTime) {
-  if (!character_ || deltaTime <= 0.f) return;
+void AnimatorMovement::OnAnimatorMove(const Animator& animator) {
+  if (!character_) return;
   const Vector3 delta = animator.deltaPosition();
   const Quaternion turn = animator.deltaRotation();
   Transform* r = root();

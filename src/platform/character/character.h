@@ -294,7 +294,7 @@ class AnimatorMovement : public Component {
   // it upright and puts the model on it.
   void SetPositionAndRotation();
   // Called by the Animator after each update with its root motion.
-  void OnAnimatorMove(const Animator& animator, float deltaTime);
+  void OnAnimatorMove(const Animator& animator);
 
  protected:
   void Awake() override;

@@ -124,14 +124,14 @@ void Engine::Step(float unscaledDelta) {
   RunPendingStarts();
   for (size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c->started_ && c->isActiveAndEnabled()) c->Update();
+    if (c->started_ && c->enabledCalled_ && !c->destroyed_) c->Update();
   }
   RunSystems(Stage::Update);
   TickInvokes();
   TickRoutines(RoutineWait::Kind::NextFrame);
   for (size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+    if (c->started_ && c->enabledCalled_ && !c->destroyed_) c->LateUpdate();
   }
   RunSystems(Stage::LateUpdate);
   RunSystems(Stage::Render);
@@ -164,7 +164,7 @@ void Engine::FixedStep() {
   Time::fixedStepCount = fixedStepCount_;
   for (size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
-    if (c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+    if (c->started_ && c->enabledCalled_ && !c->destroyed_) c->FixedUpdate();
   }
   RunSystems(Stage::FixedStep);
   TickRoutines(RoutineWait::Kind::FixedStep);

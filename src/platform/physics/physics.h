@@ -38,9 +38,9 @@ enum class RigidbodyInterpolation { None, Interpolate };
 // ---- contacts ----------------------------------------------------------------------------------
 
 struct ContactPoint {
-  Vector3 point;              // world position, midway between the two surfaces
-  Vector3 normal;             // from the other collider towards this one
-  float separation = 0.f;     // negative while the shapes overlap
+  Vector3 point;           // world position, midway between the two surfaces
+  Vector3 normal;          // from the other collider towards this one
+  float separation = 0.f;  // negative while the shapes overlap
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };
@@ -67,13 +67,13 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   // Read at every step.
-  float mass = 1.f;            // kilograms
-  float drag = 0.f;            // linear velocity decays as exp(-drag * t)
-  float angularDrag = 0.05f;   // angular velocity decays as exp(-angularDrag * t)
+  float mass = 1.f;           // kilograms
+  float drag = 0.f;           // linear velocity decays as exp(-drag * t)
+  float angularDrag = 0.05f;  // angular velocity decays as exp(-angularDrag * t)
   bool useGravity = true;
-  bool isKinematic = false;    // moved by MovePosition/MoveRotation or its Transform, not by forces
+  bool isKinematic = false;  // moved by MovePosition/MoveRotation or its Transform, not by forces
   RigidbodyInterpolation interpolation = RigidbodyInterpolation::Interpolate;
-  Vector3 centerOfMass;        // in the object's local axes, relative to its origin
+  Vector3 centerOfMass;  // in the object's local axes, relative to its origin
 
   // Velocity of the centre of mass (m/s) and angular velocity (radians per second, world axes).
   Vector3 velocity() const;
@@ -129,10 +129,10 @@ class Collider : public Component {
   struct Shape {
     enum class Kind { Box, Sphere, Capsule, Mesh } kind = Kind::Box;
     Vector3 center;
-    Vector3 size;        // box
-    float radius = 0.f;  // sphere, capsule
-    float height = 0.f;  // capsule, end to end
-    int direction = 1;   // capsule axis: 0 x, 1 y, 2 z
+    Vector3 size;            // box
+    float radius = 0.f;      // sphere, capsule
+    float height = 0.f;      // capsule, end to end
+    int direction = 1;       // capsule axis: 0 x, 1 y, 2 z
     std::uint64_t mesh = 0;  // mesh collider: version of its triangles
     bool operator==(const Shape&) const = default;
   };
@@ -221,13 +221,12 @@ class Physics {
   // the colliders of the bodies in `ignore` and, unless queryTriggers, every trigger. A ray
   // that starts inside a shape does not see that shape.
   static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit* hit = nullptr,
-                      int layerMask = DefaultRaycastLayers, const IgnoreList& ignore = {},
-                      bool queryTriggers = false);
+                      int layerMask = DefaultRaycastLayers, const IgnoreList& ignore = {}, bool queryTriggers = false);
   // Sweeps a sphere of `radius` from origin along direction; hit->distance is how far its
   // centre travelled before it touched.
   static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
-                         RaycastHit* hit = nullptr, int layerMask = DefaultRaycastLayers,
-                         const IgnoreList& ignore = {}, bool queryTriggers = false);
+                         RaycastHit* hit = nullptr, int layerMask = DefaultRaycastLayers, const IgnoreList& ignore = {},
+                         bool queryTriggers = false);
   // Every collider touching the sphere.
   static std::vector<Collider*> OverlapSphere(const Vector3& position, float radius,
                                               int layerMask = DefaultRaycastLayers, bool queryTriggers = false);

@@ -144,8 +144,8 @@ World::World() {
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   filter_ = std::make_unique<Filter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     config_.get());
+  world_ =
+      std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   // Static colliders sleep and are refreshed only when they move.
   world_->setForceUpdateAllAabbs(false);
   appliedGravity_ = Physics::gravity;
@@ -216,8 +216,9 @@ void World::EndPairs(Pred pred, const std::vector<const Component*>& held) {
   for (const Pair& p : pairs_) {
     if (!pred(p)) continue;
     Event e{Phase::Exit, p, {}};
-    for (const Component* c : {static_cast<const Component*>(p.key.a->owner), static_cast<const Component*>(p.key.b->owner),
-                               static_cast<const Component*>(p.bodyA), static_cast<const Component*>(p.bodyB)})
+    for (const Component* c :
+         {static_cast<const Component*>(p.key.a->owner), static_cast<const Component*>(p.key.b->owner),
+          static_cast<const Component*>(p.bodyA), static_cast<const Component*>(p.bodyB)})
       Hold(e.hold, c);
     for (const Component* c : held) Hold(e.hold, c);
     pendingExits_.push_back(std::move(e));
@@ -244,29 +245,30 @@ void World::BuildShape(ColliderState& c, const Collider::Shape& s, const Vector3
   using Kind = Collider::Shape::Kind;
   const float most = std::max(scale.x, std::max(scale.y, scale.z));
   switch (s.kind) {
-    case Kind::Box:
-      c.shape = std::make_unique<btBoxShape>(ToBt(Abs(Vector3::Scale(s.size, scale)) * 0.5f));
-      break;
-    case Kind::Sphere:
-      c.shape = std::make_unique<btSphereShape>(std::fabs(s.radius) * most);
-      break;
+    case Kind::Box: c.shape = std::make_unique<btBoxShape>(ToBt(Abs(Vector3::Scale(s.size, scale)) * 0.5f)); break;
+    case Kind::Sphere: c.shape = std::make_unique<btSphereShape>(std::fabs(s.radius) * most); break;
     case Kind::Capsule: {
       const int axis = std::clamp(s.direction, 0, 2);
-      const float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z)
-                                                                                : std::max(scale.x, scale.y);
+      const float across = axis == 0   ? std::max(scale.y, scale.z)
+                           : axis == 1 ? std::max(scale.x, scale.z)
+                                       : std::max(scale.x, scale.y);
       const float r = std::fabs(s.radius) * across;
       const float straight = std::max(0.f, std::fabs(s.height) * scale[axis] - 2.f * r);
-      if (axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, straight);
-      else if (axis == 1) c.shape = std::make_unique<btCapsuleShape>(r, straight);
-      else c.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+      if (axis == 0)
+        c.shape = std::make_unique<btCapsuleShapeX>(r, straight);
+      else if (axis == 1)
+        c.shape = std::make_unique<btCapsuleShape>(r, straight);
+      else
+        c.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
       break;
     }
     case Kind::Mesh: {
       const auto* mesh = dynamic_cast<const MeshCollider*>(c.owner);
       const auto& v = mesh->vertices();
       const auto& idx = mesh->triangles();
-      const bool valid = idx.size() >= 3 && idx.size() % 3 == 0 &&
-                         std::all_of(idx.begin(), idx.end(), [&](int i) { return i >= 0 && i < static_cast<int>(v.size()); });
+      const bool valid = idx.size() >= 3 && idx.size() % 3 == 0 && std::all_of(idx.begin(), idx.end(), [&](int i) {
+                           return i >= 0 && i < static_cast<int>(v.size());
+                         });
       if (!valid) {
         if (!idx.empty()) Log::Error("Mesh collider on " + c.owner->gameObject()->name + " has bad triangles");
         break;
@@ -368,11 +370,8 @@ void World::Detach(ColliderState& c) {
       if (c.body) std::erase(c.body->triggers, &c);
       world_->removeCollisionObject(c.object.get());
       break;
-    case Role::Static:
-      world_->removeCollisionObject(c.object.get());
-      break;
-    case Role::None:
-      break;
+    case Role::Static: world_->removeCollisionObject(c.object.get()); break;
+    case Role::None: break;
   }
   c.role = Role::None;
   c.body = nullptr;
@@ -402,7 +401,8 @@ void World::RebuildBody(BodyState& b) {
   b.compound = std::move(compound);
   b.SetObjectPose(pos, rot, false);
 
-  int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags =
+      body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic) {
     body->setMassProps(0.f, btVector3(0, 0, 0));
     flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -474,8 +474,7 @@ void World::SyncCollider(ColliderState& c) {
         PlaceOwnObject(c, pos, rot);
       }
       break;
-    case Role::None:
-      break;
+    case Role::None: break;
   }
   if (c.object && c.role != Role::Child && layer != c.layer) {
     c.layer = layer;
@@ -517,7 +516,8 @@ void World::SyncBody(BodyState& b) {
   const bool gravity = r.useGravity && !b.kinematic;
   if (b.settingsDirty || gravity != b.gravity) {
     if (gravity) body->activate(true);
-    body->setFlags(gravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body->setFlags(gravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                           : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body->setGravity(gravity ? ToBt(appliedGravity_) : btVector3(0, 0, 0));
     b.gravity = gravity;
   }
@@ -566,7 +566,8 @@ void World::Step() {
 
 void World::WriteTransforms() {
   const float dt = Time::fixedDeltaTime;
-  const float alpha = dt > 0 ? static_cast<float>(std::clamp((Time::timeAsDouble - Time::fixedTime) / dt, 0.0, 1.0)) : 1.f;
+  const float alpha =
+      dt > 0 ? static_cast<float>(std::clamp((Time::timeAsDouble - Time::fixedTime) / dt, 0.0, 1.0)) : 1.f;
   for (BodyState* b : bodies_) {
     Vector3 p = b->currPos;
     Quaternion q = b->currRot;
@@ -675,7 +676,8 @@ void World::Deliver(const Event& e) {
       collision.relativeVelocity = side == 0 ? p.velocityB - p.velocityA : p.velocityA - p.velocityB;
       collision.impulse = side == 0 ? p.impulseOnA : -p.impulseOnA;
       for (const ContactPoint& cp : p.points)
-        collision.contacts.push_back(side == 0 ? cp : ContactPoint{cp.point, -cp.normal, cp.separation, cp.otherCollider, cp.thisCollider});
+        collision.contacts.push_back(
+            side == 0 ? cp : ContactPoint{cp.point, -cp.normal, cp.separation, cp.otherCollider, cp.thisCollider});
     }
     for (GameObject* go : receivers) {
       if (!go || go->IsDestroyed() || !go->activeInHierarchy()) continue;
@@ -683,13 +685,19 @@ void World::Deliver(const Event& e) {
       for (const auto& c : components) {
         if (c->IsDestroyed()) continue;
         if (p.trigger) {
-          if (e.phase == Phase::Enter) c->OnTriggerEnter(other->owner);
-          else if (e.phase == Phase::Stay) c->OnTriggerStay(other->owner);
-          else c->OnTriggerExit(other->owner);
+          if (e.phase == Phase::Enter)
+            c->OnTriggerEnter(other->owner);
+          else if (e.phase == Phase::Stay)
+            c->OnTriggerStay(other->owner);
+          else
+            c->OnTriggerExit(other->owner);
         } else {
-          if (e.phase == Phase::Enter) c->OnCollisionEnter(collision);
-          else if (e.phase == Phase::Stay) c->OnCollisionStay(collision);
-          else c->OnCollisionExit(collision);
+          if (e.phase == Phase::Enter)
+            c->OnCollisionEnter(collision);
+          else if (e.phase == Phase::Stay)
+            c->OnCollisionStay(collision);
+          else
+            c->OnCollisionExit(collision);
         }
       }
     }

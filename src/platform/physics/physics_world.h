@@ -155,7 +155,7 @@ class World {
     bool trigger = false;
     Rigidbody* bodyA = nullptr;  // the bodies of key.a and key.b at the step
     Rigidbody* bodyB = nullptr;
-    Vector3 velocityA, velocityB;  // before the step
+    Vector3 velocityA, velocityB;      // before the step
     std::vector<ContactPoint> points;  // normals towards key.a
     Vector3 impulseOnA;
   };
@@ -167,7 +167,8 @@ class World {
   };
   void Deliver(const Event& e);
   // Ends the pairs matching `pred` with exit calls at the next step; `held` stays readable.
-  template <class Pred> void EndPairs(Pred pred, const std::vector<const Component*>& held);
+  template <class Pred>
+  void EndPairs(Pred pred, const std::vector<const Component*>& held);
   BodyState* FindBody(const ColliderState& c) const;
   void CheckTeleport(BodyState& b);
 

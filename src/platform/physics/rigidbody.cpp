@@ -34,7 +34,9 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
 
 // A body that is not in the world yet is where its Transform is.
 Vector3 Rigidbody::position() const { return state_->registered ? state_->ObjectPosition() : transform()->position(); }
-Quaternion Rigidbody::rotation() const { return state_->registered ? state_->ObjectRotation() : transform()->rotation(); }
+Quaternion Rigidbody::rotation() const {
+  return state_->registered ? state_->ObjectRotation() : transform()->rotation();
+}
 Vector3 Rigidbody::worldCenterOfMass() const { return FromBt(state_->body->getCenterOfMassPosition()); }
 
 void Rigidbody::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {

@@ -145,13 +145,12 @@ void CarController::BeforeStep(float dt) {
   const float limit = (throttle >= 0 ? topSpeed : reverseTopSpeed) / 3.6f;
   const float along = throttle >= 0 ? v : -v;
   const float motor = throttle * maxMotorForce * Mathf::Clamp01((limit - along) / (0.2f * limit));
-  int driven = 0, handbraked = 0;
+  int driven = 0, handbraked = 0, fronts = 0;
   for (const CarWheel& w : wheels) {
     driven += w.drive;
     handbraked += w.handbrake;
+    fronts += w.steer;
   }
-  int fronts = 0;
-  for (const CarWheel& w : wheels) fronts += w.steer;
   const int rears = static_cast<int>(wheels.size()) - fronts;
   const float brake = Mathf::Clamp01(brakeInput);
   const float handbrake = Mathf::Clamp01(handbrakeInput);
@@ -217,7 +216,8 @@ void CarController::AfterStep(float dt) {
       c.hit.forwardSlip = locked ? rolling : 0.f;
     }
     // Spin: rolling on the ground, locked by the handbrake, slowly stopping in the air.
-    const float turnRate = c.isGrounded && !locked ? rolling / std::max(c.radius, 0.01f) : c.rpm * Mathf::PI / 30.f * 0.99f;
+    const float turnRate =
+        c.isGrounded && !locked ? rolling / std::max(c.radius, 0.01f) : c.rpm * Mathf::PI / 30.f * 0.99f;
     c.rpm = locked ? 0.f : turnRate * 30.f / Mathf::PI;
     spin_[i] = std::fmod(spin_[i] + turnRate * Mathf::Rad2Deg * dt, 360.f);
 

@@ -23,10 +23,10 @@ class Chassis;
 class WheelCollider : public Component {
  public:
   float radius = 0.32f;
-  float suspensionDistance = 0.3f;  // metres of travel
-  float suspensionSpring = 30000.f; // newtons per metre
-  float suspensionDamper = 3000.f;  // newton seconds per metre
-  float friction = 1.3f;            // grip: the tyre holds at most friction times its load
+  float suspensionDistance = 0.3f;   // metres of travel
+  float suspensionSpring = 30000.f;  // newtons per metre
+  float suspensionDamper = 3000.f;   // newton seconds per metre
+  float friction = 1.3f;             // grip: the tyre holds at most friction times its load
 
   // Written by the car after each step.
   struct Hit {
@@ -47,7 +47,7 @@ class WheelCollider : public Component {
 // One entry of the wheel list.
 struct CarWheel {
   WheelCollider* collider = nullptr;
-  Transform* visual = nullptr;  // the car moves it to the wheel's centre, steered and spinning
+  Transform* visual = nullptr;  // under the car; moved to the wheel's centre, steered and spinning
   bool steer = false;
   bool drive = false;
   bool handbrake = false;
@@ -62,20 +62,20 @@ class CarController : public Component {
   std::vector<CarWheel> wheels;
 
   // Handling; defaults are a city car of about 1200 kg.
-  float maxMotorForce = 4400.f;     // newtons at the driven wheels together
-  float topSpeed = 100.f;           // km/h
-  float reverseTopSpeed = 25.f;     // km/h
-  float maxBrakeForce = 10000.f;    // newtons over all wheels
-  float brakeBalance = 0.6f;        // front share of the brake force
-  float handbrakeForce = 6000.f;    // newtons over the handbrake wheels
-  float handbrakeGrip = 0.35f;      // grip left on the handbrake wheels at full handbrake
-  float maxSteerAngle = 35.f;       // degrees, at walking pace
-  float steerGrip = 0.85f;          // faster, the lock is cut so the turn asks at most this many g
-  float steerSpeed = 180.f;         // degrees per second the front wheels turn
-  float airDrag = 0.35f;            // newtons per (m/s)^2
-  float rollingResistance = 0.012f; // share of the car's weight
-  float rollInfluence = 0.1f;       // 0: cornering forces do not roll the body
-  float resetLift = 0.5f;           // metres a reset raises the car
+  float maxMotorForce = 4400.f;      // newtons at the driven wheels together
+  float topSpeed = 100.f;            // km/h
+  float reverseTopSpeed = 25.f;      // km/h
+  float maxBrakeForce = 10000.f;     // newtons over all wheels
+  float brakeBalance = 0.6f;         // front share of the brake force
+  float handbrakeForce = 6000.f;     // newtons over the handbrake wheels
+  float handbrakeGrip = 0.35f;       // grip left on the handbrake wheels at full handbrake
+  float maxSteerAngle = 35.f;        // degrees, at walking pace
+  float steerGrip = 0.85f;           // faster, the lock is cut so the turn asks at most this many g
+  float steerSpeed = 180.f;          // degrees per second the front wheels turn
+  float airDrag = 0.35f;             // newtons per (m/s)^2
+  float rollingResistance = 0.012f;  // share of the car's weight
+  float rollInfluence = 0.1f;        // 0: cornering forces do not roll the body
+  float resetLift = 0.5f;            // metres a reset raises the car
   int wheelLayerMask = Physics::DefaultRaycastLayers;
 
   // Inputs, read at every step.

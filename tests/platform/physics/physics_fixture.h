@@ -45,7 +45,9 @@ struct ContactLog : Component {
     collisions.push_back(c);
   }
   void OnCollisionStay(const Collision& c) override { Stay("CollisionStay " + c.collider->gameObject()->name); }
-  void OnCollisionExit(const Collision& c) override { lines.push_back("CollisionExit " + c.collider->gameObject()->name); }
+  void OnCollisionExit(const Collision& c) override {
+    lines.push_back("CollisionExit " + c.collider->gameObject()->name);
+  }
 
  private:
   // Runs of stays collapse into one line, so sequences read as enter, stay, exit.

@@ -54,12 +54,14 @@ TEST_F(QueriesTest, SphereCastGivesTheExactDistanceTravelled) {
   const Physics::IgnoreList ignoreMover{mover->GetComponent<Rigidbody>()};
   for (float radius : {0.25f, 0.5f, 1.f}) {
     RaycastHit hit;
-    ASSERT_TRUE(Physics::SphereCast({0, 1, 0}, radius, {0, 0, 1}, 50.f, &hit, Physics::DefaultRaycastLayers, ignoreMover));
+    ASSERT_TRUE(
+        Physics::SphereCast({0, 1, 0}, radius, {0, 0, 1}, 50.f, &hit, Physics::DefaultRaycastLayers, ignoreMover));
     EXPECT_EQ(hit.collider->gameObject()->name, "Wall");
     EXPECT_NEAR(hit.distance, 9.5f - radius, 1e-3f) << radius;
     EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
   }
-  EXPECT_FALSE(Physics::SphereCast({0, 1, 0}, 0.5f, {0, 0, 1}, 8.f, nullptr, Physics::DefaultRaycastLayers, ignoreMover));
+  EXPECT_FALSE(
+      Physics::SphereCast({0, 1, 0}, 0.5f, {0, 0, 1}, 8.f, nullptr, Physics::DefaultRaycastLayers, ignoreMover));
 }
 
 TEST_F(QueriesTest, OverlapSphereListsTouchingColliders) {

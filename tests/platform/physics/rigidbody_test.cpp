@@ -21,33 +21,38 @@ TEST_F(PhysicsTest, BodyFallsUnderGravityAndRestsOnTheGround) {
 
 TEST_F(PhysicsTest, EveryShapeRestsAtItsOwnHeightScaleIncluded) {
   Ground();
+  using Kind = Collider::Shape::Kind;
   struct Case {
     const char* what;
-    Collider* (*add)(GameObject*);
-    Vector3 scale;
+    Kind kind;
+    Vector3 size;   // box
+    int direction;  // capsule
+    float scale;
     float restY;  // of the object's origin
   } cases[] = {
-      {"box 1 x 2 x 1", [](GameObject* g) -> Collider* { auto* c = g->AddComponent<BoxCollider>(); c->size = {1, 2, 1}; return c; }, Vector3::one, 1.f},
-      {"box, centre offset", [](GameObject* g) -> Collider* { auto* c = g->AddComponent<BoxCollider>(); c->center = {0, 0.5f, 0}; return c; }, Vector3::one, 0.f},
-      {"box scaled 3", [](GameObject* g) -> Collider* { return g->AddComponent<BoxCollider>(); }, {3, 3, 3}, 1.5f},
-      {"sphere r 0.5", [](GameObject* g) -> Collider* { return g->AddComponent<SphereCollider>(); }, Vector3::one, 0.5f},
-      {"sphere scaled 2", [](GameObject* g) -> Collider* { return g->AddComponent<SphereCollider>(); }, {2, 2, 2}, 1.f},
-      {"capsule standing", [](GameObject* g) -> Collider* { return g->AddComponent<CapsuleCollider>(); }, Vector3::one, 1.f},
-      {"capsule along z", [](GameObject* g) -> Collider* { auto* c = g->AddComponent<CapsuleCollider>(); c->direction = 2; return c; }, Vector3::one, 0.5f},
+      {"box 1 x 2 x 1", Kind::Box, {1, 2, 1}, 1, 1, 1.f}, {"box scaled 3", Kind::Box, {1, 1, 1}, 1, 3, 1.5f},
+      {"sphere r 0.5", Kind::Sphere, {}, 1, 1, 0.5f},     {"sphere scaled 2", Kind::Sphere, {}, 1, 2, 1.f},
+      {"capsule standing", Kind::Capsule, {}, 1, 1, 1.f}, {"capsule along z", Kind::Capsule, {}, 2, 1, 0.5f},
   };
   float x = 0;
   std::vector<std::pair<const Case*, Rigidbody*>> bodies;
   for (const Case& c : cases) {
     auto* go = GameObject::Create(c.what);
     go->transform()->SetPosition({x += 6, 3, 0});
-    go->transform()->SetLocalScale(c.scale);
-    c.add(go);
+    go->transform()->SetLocalScale(Vector3::one * c.scale);
+    if (c.kind == Kind::Box) go->AddComponent<BoxCollider>()->size = c.size;
+    if (c.kind == Kind::Sphere) go->AddComponent<SphereCollider>();
+    if (c.kind == Kind::Capsule) go->AddComponent<CapsuleCollider>()->direction = c.direction;
     auto* rb = go->AddComponent<Rigidbody>();
     rb->angularDrag = 5.f;  // a lying capsule would roll on for ever
     bodies.push_back({&c, rb});
   }
+  // A centre offset lifts the shape off the object's origin.
+  auto* offset = Box("Offset", {-6, 3, 0}, {1, 1, 1}, 1.f);
+  offset->GetComponent<BoxCollider>()->center = {0, 0.5f, 0};
   Run(3.f);
   for (auto [c, rb] : bodies) EXPECT_NEAR(rb->position().y, c->restY, 0.02f) << c->what;
+  EXPECT_NEAR(offset->GetComponent<Rigidbody>()->position().y, 0.f, 0.02f);
 }
 
 TEST_F(PhysicsTest, DragDecaysVelocityAndGravityCanBeTurnedOffPerBody) {

@@ -108,7 +108,8 @@ TEST_F(DriveTest, WheelListRunsFrontLeftToRearRightAndTheVisualsSteerAndSpin) {
   input->steering = 1;
   Step(30);
   EXPECT_NEAR(controller->wheels[0].collider->steerAngle, controller->maxSteerAngle, 0.01f) << "full lock at rest";
-  const Quaternion localTurn = Quaternion::Inverse(car->transform()->rotation()) * controller->wheels[1].visual->rotation();
+  const Quaternion localTurn =
+      Quaternion::Inverse(car->transform()->rotation()) * controller->wheels[1].visual->rotation();
   EXPECT_NEAR((localTurn * Vector3::right).x, std::cos(controller->maxSteerAngle * Mathf::Deg2Rad), 0.01f);
   EXPECT_LT((localTurn * Vector3::right).z, -0.5f) << "turned to the right";
   EXPECT_EQ(controller->wheels[2].collider->steerAngle, 0.f);

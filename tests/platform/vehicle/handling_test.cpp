@@ -140,7 +140,8 @@ TEST_F(DriveTest, TriggerVolumesDoNotCatchTheWheelRays) {
   const float toFifty = Drive(20, [&](float) {
     minWheels = std::min(minWheels, WheelsOnGround());
     highest = std::max(highest, body->position().y);
-    for (const CarWheel& w : controller->wheels) onGround &= w.collider->hit.collider == ground->GetComponent<Collider>();
+    for (const CarWheel& w : controller->wheels)
+      onGround &= w.collider->hit.collider == ground->GetComponent<Collider>();
     return controller->speedKmh() < 50;
   });
   EXPECT_EQ(minWheels, 4);
