@@ -44,21 +44,9 @@ void BuildFallbackGround() {
   GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, -30, 0});
 }
 
-struct DebugTraffic : Component {
-  void Update() override {
-    if (Time::frameCount % 100 != 0) return;
-    auto* t = FindObjectOfType<TrafficSystem>();
-    auto* car = FindObjectOfType<CarController>();
-    if (!t || !car) return;
-    int near = 0; float best = 1e9f;
-    for (auto* c : t->cars()) { float d = Vector3::Distance(c->transform()->position(), car->transform()->position()); best = std::min(best, d); near += d < 120; }
-    Log::Info("frame " + std::to_string(Time::frameCount) + " cars " + std::to_string(t->cars().size()) + " near " + std::to_string(near) + " nearest " + std::to_string(best) + " car at " + std::to_string(car->transform()->position().x) + "," + std::to_string(car->transform()->position().z));
-  }
-};
 }  // namespace
 
 void DriveScene::Build() {
-  GameObject::Create("dbg")->AddComponent<DebugTraffic>();
   City::Register();
   Traffic::Register();
   GameObject* cityObject = Instantiate("City");

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
 #include "app/options.h"
 #include "platform/core/core.h"
@@ -17,7 +18,7 @@
 #include "profile/catalogue.h"
 #include "profile/save_manager.h"
 #include "scenes/level_scene.h"
-#include "scenes/widgets.h"
+#include "scenes/menu_scene.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -34,59 +35,13 @@ struct ProfileReport : Component {
   }
 };
 
-// Quits when the back key goes down; the menu takes the key over once it exists.
+// Quits when the back key goes down, where no menu asks first.
 struct BackKeyQuit : Component {
   void Update() override {
     if (Input::GetKeyDown(KeyCode::Escape)) Engine::Current().Quit();
   }
 };
 
-// Starts the level the profile has unlocked, as the menu's Play does.
-void PlayUnlockedLevel() {
-  SaveManager* sm = SaveManager::instance;
-  if (!sm) return;
-  sm->selectedLevel = sm->UnlockedLevels();
-  sm->SaveGameData();
-  sm->SaveCars();
-  SceneManager::LoadScene(LevelScene::kBuildIndex);
-}
-
-// The first scene: the profile store, a showroom floor with the player's car and a Play button.
-void BuildStartScene(const Catalogue& catalogue) {
-  auto* store = GameObject::Create("SaveManager");
-  store->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
-  GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
-  GameObject::Create("BackKey")->AddComponent<BackKeyQuit>();
-
-  auto* camera = GameObject::Create("Main Camera");
-  camera->tag = "MainCamera";
-  auto* cam = camera->AddComponent<Camera>();
-  cam->backgroundColor = Color(0.55f, 0.7f, 0.85f, 1.f);
-  camera->transform()->SetPosition({0, 3.2f, -7.5f});
-  camera->transform()->LookAt(Vector3{0, 0.6f, 0});
-
-  auto* sun = GameObject::Create("Sun");
-  sun->AddComponent<Light>();
-  sun->transform()->SetEulerAngles({50, -30, 0});
-
-  auto* floor = GameObject::Create("Floor");
-  floor->AddComponent<MeshFilter>()->mesh = Mesh::Plane();
-  auto* floorRenderer = floor->AddComponent<MeshRenderer>();
-  floorRenderer->material()->SetColor("_Color", Color(0.32f, 0.34f, 0.37f, 1.f));
-
-  auto* body = GameObject::Create("Car");
-  body->AddComponent<MeshFilter>()->mesh = Mesh::Cube();
-  body->AddComponent<MeshRenderer>()->material()->SetColor("_Color", catalogue.carColorData.colors[0]);
-  body->transform()->SetPosition({0, 0.75f, 0});
-  body->transform()->SetLocalScale({1.9f, 0.9f, 4.2f});
-  body->transform()->SetEulerAngles({0, 30, 0});
-
-  using namespace widgets;
-  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-  RectTransform* root = MakeCanvas("Start Canvas")->rectTransform();
-  Write(Pinned(root, "Title", {0.5f, 1}, 0, -40, 800, 80), "CITY TAXI", 64, kAccent, TextAnchor::MiddleCenter, true);
-  MakeButton(root, "Play", "play", {0.5f, 0}, 0, 60, 320, 90, kAccent, PlayUnlockedLevel);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,8 +87,15 @@ int main(int argc, char** argv) {
     const std::string language = Device::SystemLanguage();
     loc->SetLanguage(language == "Unknown" ? "English" : language);
   }
-  engine.RegisterScene(0, "start", [&] { BuildStartScene(*catalogue); });
-  engine.RegisterScene(LevelScene::kBuildIndex, "level", [&] { LevelScene::Build(*catalogue); });
+  engine.RegisterScene(MenuScene::kBuildIndex, "menu", [&] {
+    MenuScene::Build(*catalogue);
+    GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
+  });
+  engine.RegisterScene(LevelScene::kBuildIndex, "level", [&] {
+    LevelScene::Build(*catalogue);
+    // Keys and a gamepad press the driving panel's buttons once the level shows it.
+    GameObject::Create("Desktop Bindings")->AddComponent<DesktopBindings>();
+  });
   engine.RegisterScene(DriveScene::kBuildIndex, "drive", [] {
     DriveScene::Build();
     GameObject::Create("BackKey")->AddComponent<BackKeyQuit>();

@@ -7,9 +7,10 @@ bool ArrowControl::left2 = false;
 
 namespace {
 // The flags outlive scenes, not runs: a new engine starts with none set.
-const bool kResetHook = (Engine::AddResetHook([] {
-  ArrowControl::right = ArrowControl::right2 = ArrowControl::left = ArrowControl::left2 = false;
-}), true);
+const bool kResetHook =
+    (Engine::AddResetHook(
+         [] { ArrowControl::right = ArrowControl::right2 = ArrowControl::left = ArrowControl::left2 = false; }),
+     true);
 }  // namespace
 
 void ArrowControl::Start() {

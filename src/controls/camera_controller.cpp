@@ -45,9 +45,15 @@ void CameraController::LateUpdate() {
   if (!m_drag) return;
   playerSpeed = playerRigid ? playerRigid->velocity().magnitude() * 3.6f : 0.f;
   switch (m_drag->nextCamIndex) {
-    case 2: HoodCam(frontViewTarget); break;
-    case 0: Tps(transform()); break;
-    default: InteriorCam(interiorTarget); break;
+    case 2:
+      HoodCam(frontViewTarget);
+      break;
+    case 0:
+      Tps(transform());
+      break;
+    default:
+      InteriorCam(interiorTarget);
+      break;
   }
 }
 
@@ -56,7 +62,8 @@ void CameraController::Tps(Transform* self) {
   const float dt = Time::deltaTime;
   Transform* car = playerCar->transform();
 
-  wantedRotation = car->rotation() * Quaternion::AngleAxis(orbitX, Vector3::up) * Quaternion::AngleAxis(orbitY, Vector3::right);
+  wantedRotation =
+      car->rotation() * Quaternion::AngleAxis(orbitX, Vector3::up) * Quaternion::AngleAxis(orbitY, Vector3::right);
   wantedHeight = car->position().y + TPSHeight;
   currentHeight = Mathf::Lerp(currentHeight, wantedHeight, TPSHeightDamping * Time::fixedDeltaTime);
   // The first second snaps, so a level does not open with the camera swinging in.
@@ -72,7 +79,8 @@ void CameraController::Tps(Transform* self) {
                  TPSTiltMultiplier;
 
   const Quaternion r = TPSFreeRotation ? self->rotation() : currentRotation;
-  const Vector3 lookAt = vehicleView && vehicleView->lookAtPoint ? vehicleView->lookAtPoint->position() : car->position();
+  const Vector3 lookAt =
+      vehicleView && vehicleView->lookAtPoint ? vehicleView->lookAtPoint->position() : car->position();
   targetPosition = lookAt - (r * Vector3::forward) * TPSDistance + Vector3::up * TPSHeight;
   self->SetPosition(targetPosition);
 
@@ -85,8 +93,8 @@ void CameraController::Tps(Transform* self) {
   // Pitch: the full extra pitch at standstill, three quarters from 100 km/h on.
   const float kmh = velocity.magnitude() * 3.6f;
   const Vector3 looked = self->eulerAngles();
-  self->SetEulerAngles({currentRotation.eulerAngles().x + TPSPitchAngle * Mathf::Lerp(1.f, 0.75f, kmh / 100.f), looked.y,
-                        TPSYawAngle - Mathf::Clamp(TPSTiltAngle, -TPSTiltMaximum, TPSTiltMaximum)});
+  self->SetEulerAngles({currentRotation.eulerAngles().x + TPSPitchAngle * Mathf::Lerp(1.f, 0.75f, kmh / 100.f),
+                        looked.y, TPSYawAngle - Mathf::Clamp(TPSTiltAngle, -TPSTiltMaximum, TPSTiltMaximum)});
 
   collisionPos = Vector3::Lerp(collisionPos, Vector3::zero, Mathf::Clamp01(Time::unscaledDeltaTime * 5));
   if (dt != 0) collisionRot = Quaternion::Lerp(collisionRot, Quaternion::identity, 5 * dt);
@@ -135,8 +143,8 @@ void CameraController::InteriorCam(GameObject* target) {
   if (!target || !playerCar) return;
   Transform* self = transform();
   self->SetPosition(target->transform()->position());
-  self->SetRotation(Quaternion::Lerp(self->rotation(), playerCar->transform()->rotation() * orbitRotation,
-                                     50 * Time::deltaTime));
+  self->SetRotation(
+      Quaternion::Lerp(self->rotation(), playerCar->transform()->rotation() * orbitRotation, 50 * Time::deltaTime));
   Orbit2();
 }
 

@@ -17,10 +17,10 @@ class CameraController : public Component {
   Ref<Rigidbody> playerRigid;  // its velocity feeds lean and pitch
   float playerSpeed = 0.f;     // km/h, for the automatic orbit return
   Ref<Camera> cam;
-  Ref<GameObject> pivot;       // the camera's own object
+  Ref<GameObject> pivot;                                    // the camera's own object
   int collisionMask = ~(1 << Physics::IgnoreRaycastLayer);  // -5: every layer but 2
-  float orbitX = 0.f;          // yaw turned by horizontal drags
-  float orbitY = 0.f;          // pitch turned by vertical drags
+  float orbitX = 0.f;                                       // yaw turned by horizontal drags
+  float orbitY = 0.f;                                       // pitch turned by vertical drags
   float minOrbitY = -20.f;
   float maxOrbitY = 80.f;
   float orbitXSpeed = 7.5f;
@@ -33,19 +33,19 @@ class CameraController : public Component {
   float TPSTiltAngle = 0.f;  // lean from the car's sideways slide
   float targetFieldOfView = 60.f;
   Vector3 targetPosition;
-  float TPSDistance = 6.f;   // replaced by the car's view distance
-  float TPSHeight = 2.f;     // replaced by the car's view height
+  float TPSDistance = 6.f;  // replaced by the car's view distance
+  float TPSHeight = 2.f;    // replaced by the car's view height
   float TPSHeightDamping = 10.f;
   float TPSRotationDamping = 5.f;
   float TPSTiltMaximum = 15.f;
   float TPSTiltMultiplier = 2.f;
-  float TPSYawAngle = 0.f;   // fixed roll offset
-  float TPSPitchAngle = 7.f; // replaced by the car's minimum view height
+  float TPSYawAngle = 0.f;    // fixed roll offset
+  float TPSPitchAngle = 7.f;  // replaced by the car's minimum view height
   bool TPSFreeRotation = false;
   float TPSMinimumFOV = 50.f;
   float TPSMaximumFOV = 70.f;
-  Vector3 collisionPos;                             // decays to zero
-  Quaternion collisionRot = Quaternion::identity;   // decays to identity
+  Vector3 collisionPos;                            // decays to zero
+  Quaternion collisionRot = Quaternion::identity;  // decays to identity
   Ref<Camera> m_camera;
   Ref<MobileDrag> m_drag;
   Vector3 upVector{0.f, 0.25f, 0.f};  // the sphere test starts this far above the car's origin

@@ -23,9 +23,9 @@ struct ControlCanvas {
   Steering* steering = nullptr;
   ArrowControl* arrows = nullptr;
   TiltControl* tilt = nullptr;
-  MobileDrag* drag = nullptr;     // full screen, behind the buttons; set its camController
-  Button* camera = nullptr;       // calls drag->NextCam()
-  Button* gear = nullptr;         // toggles between forward (D) and reverse (R)
+  MobileDrag* drag = nullptr;  // full screen, behind the buttons; set its camController
+  Button* camera = nullptr;    // calls drag->NextCam()
+  Button* gear = nullptr;      // toggles between forward (D) and reverse (R)
 
   // Builds the canvas at the root of the active scene, and an EventSystem when there is none.
   // The default order draws it under the level's own canvas, whose panels cover it.

@@ -39,9 +39,15 @@ void ControlUI::Awake() { ClaimSceneSingleton(instance, this); }
 void ControlUI::OnEnable() {
   if (instance.get() != this) return;  // a second panel on its way out
   switch (Prefs::GetInt(kControlKey, 1)) {
-    case 1: SetArrow(); break;
-    case 2: SetTilt(); break;
-    default: SetSteering(); break;
+    case 1:
+      SetArrow();
+      break;
+    case 2:
+      SetTilt();
+      break;
+    default:
+      SetSteering();
+      break;
   }
   // Hiding the panel stops its routines; a reset that was waiting gets its second again.
   if (!resetLimiter) StartCoroutine(Wait());

@@ -2,7 +2,9 @@
 
 #include "controls/camera_controller.h"
 
-MobileDrag::MobileDrag() { RegisterAction("NextCam", [this] { NextCam(); }); }
+MobileDrag::MobileDrag() {
+  RegisterAction("NextCam", [this] { NextCam(); });
+}
 
 void MobileDrag::Start() {
   orbitX = 0;
@@ -24,9 +26,17 @@ void MobileDrag::OnEndDrag(PointerEventData&) {
 void MobileDrag::NextCam() {
   if (camController) camController->Reset();
   switch (nextCamIndex) {
-    case 0: nextCamIndex = 1; break;
-    case 1: nextCamIndex = 2; break;
-    case 2: nextCamIndex = 0; break;
-    default: nextCamIndex = 1; break;
+    case 0:
+      nextCamIndex = 1;
+      break;
+    case 1:
+      nextCamIndex = 2;
+      break;
+    case 2:
+      nextCamIndex = 0;
+      break;
+    default:
+      nextCamIndex = 1;
+      break;
   }
 }

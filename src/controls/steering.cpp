@@ -23,9 +23,15 @@ void Steering::InitEventsSystem() {
   auto* trigger = go->GetComponent<EventTrigger>();
   if (!trigger) trigger = go->AddComponent<EventTrigger>();
   Ref<Steering> self = this;  // the image may outlive this component
-  trigger->Add(EventTriggerType::PointerDown, [self](PointerEventData& e) { if (self) self->PressEvent(e); });
-  trigger->Add(EventTriggerType::Drag, [self](PointerEventData& e) { if (self) self->DragEvent(e); });
-  trigger->Add(EventTriggerType::PointerUp, [self](PointerEventData& e) { if (self) self->ReleaseEvent(e); });
+  trigger->Add(EventTriggerType::PointerDown, [self](PointerEventData& e) {
+    if (self) self->PressEvent(e);
+  });
+  trigger->Add(EventTriggerType::Drag, [self](PointerEventData& e) {
+    if (self) self->DragEvent(e);
+  });
+  trigger->Add(EventTriggerType::PointerUp, [self](PointerEventData& e) {
+    if (self) self->ReleaseEvent(e);
+  });
 }
 
 void Steering::UpdateRect() {

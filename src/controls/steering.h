@@ -8,9 +8,9 @@
 
 class Steering : public Component {
  public:
-  Ref<Graphic> UI_Element;   // the wheel image: takes the touches and is rotated
-  Ref<RectTransform> rectT;  // taken from UI_Element at the first frame
-  Vector2 centerPoint;       // the wheel's centre in screen pixels, computed once
+  Ref<Graphic> UI_Element;            // the wheel image: takes the touches and is rotated
+  Ref<RectTransform> rectT;           // taken from UI_Element at the first frame
+  Vector2 centerPoint;                // the wheel's centre in screen pixels, computed once
   static float maximumSteeringAngle;  // degrees either way
   float wheelReleasedSpeed = 200.f;   // degrees per second back to the centre
   static float wheelAngle;            // degrees, positive = clockwise = right

@@ -64,4 +64,39 @@ Button* MakeButton(RectTransform* parent, const std::string& name, const std::st
   return button;
 }
 
+Image* Picture(RectTransform* r, const std::string& contentPath, Color tint) {
+  Image* image = Paint(r, tint, UIAtlas::Load(contentPath));
+  image->type = Image::Type::Simple;
+  image->preserveAspect = true;
+  image->raycastTarget = false;
+  return image;
+}
+
+Button* MakeIconButton(RectTransform* parent, const std::string& name, const std::string& iconPath,
+                       const std::string& labelKey, Vector2 anchor, float x, float y, float w, float h, Color color,
+                       std::function<void()> onClick) {
+  RectTransform* r = Pinned(parent, name, anchor, x, y, w, h);
+  Image* image = Paint(r, color, PanelSprite());
+  auto* button = r->gameObject()->AddComponent<Button>();
+  button->targetGraphic = image;
+  if (onClick) button->onClick.AddListener(std::move(onClick));
+  const bool labelled = !labelKey.empty();
+  RectTransform* icon = Node(r, "Icon");
+  icon->Stretch(10, labelled ? h * 0.36f : 10, 10, 8);
+  Picture(icon, iconPath);
+  if (labelled) {
+    RectTransform* label = Node(r, "Text");
+    label->SetAnchorMin({0, 0});
+    label->SetAnchorMax({1, 0});
+    label->SetPivot({0.5f, 0});
+    label->SetAnchoredPosition({0, 4, 0});
+    label->SetSizeDelta({-8, h * 0.34f});
+    Text* text = WriteKey(label, labelKey, 19, kText, TextAnchor::MiddleCenter, true);
+    text->resizeTextForBestFit = true;
+    text->resizeTextMinSize = 12;
+    text->resizeTextMaxSize = 19;
+  }
+  return button;
+}
+
 }  // namespace widgets

@@ -32,8 +32,15 @@ Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite = nul
 Text* Write(RectTransform* r, const std::string& s, int size, Color color, TextAnchor align, bool bold = false);
 // A text that follows the language: `key` is looked up in the localization tables.
 Text* WriteKey(RectTransform* r, const std::string& key, int size, Color color, TextAnchor align, bool bold = false);
+// A sprite from content (a path under content/), fitted in the rectangle.
+Image* Picture(RectTransform* r, const std::string& contentPath, Color tint = Color::white);
 // A panel button with a localized label.
 Button* MakeButton(RectTransform* parent, const std::string& name, const std::string& labelKey, Vector2 anchor,
                    float x, float y, float w, float h, Color color, std::function<void()> onClick);
+
+// A panel button with an icon above its localized label (no label when labelKey is empty).
+Button* MakeIconButton(RectTransform* parent, const std::string& name, const std::string& iconPath,
+                       const std::string& labelKey, Vector2 anchor, float x, float y, float w, float h, Color color,
+                       std::function<void()> onClick);
 
 }  // namespace widgets

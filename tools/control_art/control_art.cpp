@@ -26,8 +26,8 @@ P operator*(P a, float s) { return {a.x * s, a.y * s}; }
 float Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
 float Len(P a) { return std::hypot(a.x, a.y); }
 
-using Sdf = std::function<float(P)>;     // negative inside, in pixels
-using Paint = std::function<Color(P)>;   // straight-alpha colour at a point
+using Sdf = std::function<float(P)>;    // negative inside, in pixels
+using Paint = std::function<Color(P)>;  // straight-alpha colour at a point
 
 // ---- shapes (y grows downwards, as the images are thought of) --------------------------------
 
@@ -70,7 +70,7 @@ Sdf Polygon(std::vector<P> v) {
       const P e = v[j] - v[i], w = p - v[i];
       const P b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.f, 1.f);
       d = std::min(d, Dot(b, b));
-      const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+      const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
       if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -255,7 +255,7 @@ bool Handbrake(const std::string& dir) {
   img.Shadow(plate, {0, 4}, 8, 0.55f);
   img.Fill(plate, Vertical(kPlateTop, kPlateBottom, 8, 132));
   img.Fill(Minus(plate, Grow(plate, -3)), Solid(kEdge));
-  img.Fill(Circle(c, 36) , Solid(kRed));
+  img.Fill(Circle(c, 36), Solid(kRed));
   img.Fill(Minus(Circle(c, 31), Circle(c, 25)), Solid(kIcon));
   img.Fill(LetterP(c.x - 9, c.y - 15, c.x + 11, c.y + 15, 3.4f), Solid(kIcon));
   img.Fill(Arc(c, 48, 135, 225, 3.5f), Solid(kIcon));
@@ -273,8 +273,8 @@ bool Gear(const std::string& dir, bool reverse) {
   img.Fill(Minus(pill, Grow(pill, -3)), Solid(kEdge));
   const P rCell{84, 64}, dCell{84, 164};
   const P lit = reverse ? rCell : dCell;
-  img.Fill(Box(lit, {58, 42}, 22), Vertical(reverse ? Rgb(255, 250, 240) : kTaxi, reverse ? Rgb(205, 210, 220) : kTaxiDeep,
-                                             lit.y - 42, lit.y + 42));
+  img.Fill(Box(lit, {58, 42}, 22), Vertical(reverse ? Rgb(255, 250, 240) : kTaxi,
+                                            reverse ? Rgb(205, 210, 220) : kTaxiDeep, lit.y - 42, lit.y + 42));
   const Color onLit = Rgb(28, 24, 18), off = kDim;
   img.Fill(LetterR(rCell.x - 16, rCell.y - 24, rCell.x + 17, rCell.y + 24, 5.f), Solid(reverse ? onLit : off));
   img.Fill(LetterD(dCell.x - 16, dCell.y - 24, dCell.x + 18, dCell.y + 24, 5.f), Solid(reverse ? off : onLit));
@@ -287,8 +287,8 @@ bool Gear(const std::string& dir, bool reverse) {
 bool Horn(const std::string& dir) {
   Image img(152, 152);
   Plate(img, 8);
-  const Sdf horn = Union({Circle({34, 76}, 8), Box({54, 76}, {18, 5}, 2), Polygon({{68, 70}, {98, 50}, {98, 102}, {68, 82}}),
-                          Box({99, 76}, {5, 28}, 4)});
+  const Sdf horn = Union({Circle({34, 76}, 8), Box({54, 76}, {18, 5}, 2),
+                          Polygon({{68, 70}, {98, 50}, {98, 102}, {68, 82}}), Box({99, 76}, {5, 28}, 4)});
   img.Fill(horn, Solid(kIcon));
   img.Fill(Arc({100, 76}, 16, -40, 40, 3.6f), Solid(kTaxi));
   img.Fill(Arc({100, 76}, 27, -42, 42, 3.6f), Solid(kTaxi));
@@ -344,9 +344,10 @@ bool Wheel(const std::string& dir) {
   const P c{236, 236};
   const float R = 200, T = 26;  // rim centre radius and half thickness
   const Sdf rim = Minus(Circle(c, R + T), Circle(c, R - T));
-  const Sdf spokes = Union({Polygon({{c.x - 200, c.y - 20}, {c.x - 40, c.y - 34}, {c.x - 40, c.y + 34}, {c.x - 200, c.y + 26}}),
-                            Polygon({{c.x + 40, c.y - 34}, {c.x + 200, c.y - 20}, {c.x + 200, c.y + 26}, {c.x + 40, c.y + 34}}),
-                            Polygon({{c.x - 30, c.y + 40}, {c.x + 30, c.y + 40}, {c.x + 22, c.y + 200}, {c.x - 22, c.y + 200}})});
+  const Sdf spokes =
+      Union({Polygon({{c.x - 200, c.y - 20}, {c.x - 40, c.y - 34}, {c.x - 40, c.y + 34}, {c.x - 200, c.y + 26}}),
+             Polygon({{c.x + 40, c.y - 34}, {c.x + 200, c.y - 20}, {c.x + 200, c.y + 26}, {c.x + 40, c.y + 34}}),
+             Polygon({{c.x - 30, c.y + 40}, {c.x + 30, c.y + 40}, {c.x + 22, c.y + 200}, {c.x - 22, c.y + 200}})});
   const Sdf hub = Circle(c, 62);
   const Sdf all = Union({rim, spokes, hub});
   img.Shadow(all, {0, 8}, 12, 0.6f);
@@ -356,17 +357,22 @@ bool Wheel(const std::string& dir) {
   img.Fill(spokes, Vertical(Rgb(150, 156, 166), Rgb(84, 90, 100), c.y - 40, c.y + 200));
   // The rim: a tube, light on its upper inside edge.
   img.Fill(rim, [c, R, T](P p) {
-    const float d = (Len(p - c) - R) / T;     // -1 inner edge .. 1 outer edge
-    const float up = (c.y - p.y) / (R + T);   // 1 at the top
+    const float d = (Len(p - c) - R) / T;    // -1 inner edge .. 1 outer edge
+    const float up = (c.y - p.y) / (R + T);  // 1 at the top
     const float light = 0.55f - 0.45f * d * d + 0.18f * up;
     const float v = std::clamp(light, 0.f, 1.f);
     return Color{0.05f + 0.22f * v, 0.055f + 0.22f * v, 0.065f + 0.24f * v, 1};
   });
   // Grips at ten and two o'clock: fine grooves across the rim.
-  for (float a = 180 + 22; a <= 180 + 68; a += 5) img.Fill(Intersect(rim, Segment(c, c + P{std::cos(a * kPi / 180), std::sin(a * kPi / 180)} * 260, 1.1f)), Solid(Rgb(0, 0, 0, 0.55f)));
-  for (float a = 360 - 68; a <= 360 - 22; a += 5) img.Fill(Intersect(rim, Segment(c, c + P{std::cos(a * kPi / 180), std::sin(a * kPi / 180)} * 260, 1.1f)), Solid(Rgb(0, 0, 0, 0.55f)));
+  for (float a = 180 + 22; a <= 180 + 68; a += 5)
+    img.Fill(Intersect(rim, Segment(c, c + P{std::cos(a * kPi / 180), std::sin(a * kPi / 180)} * 260, 1.1f)),
+             Solid(Rgb(0, 0, 0, 0.55f)));
+  for (float a = 360 - 68; a <= 360 - 22; a += 5)
+    img.Fill(Intersect(rim, Segment(c, c + P{std::cos(a * kPi / 180), std::sin(a * kPi / 180)} * 260, 1.1f)),
+             Solid(Rgb(0, 0, 0, 0.55f)));
   // The top band.
-  img.Fill(Intersect(Grow(rim, 1), Box({c.x, c.y - R}, {14, 40}, 3)), Vertical(kTaxi, kTaxiDeep, c.y - R - T, c.y - R + T));
+  img.Fill(Intersect(Grow(rim, 1), Box({c.x, c.y - R}, {14, 40}, 3)),
+           Vertical(kTaxi, kTaxiDeep, c.y - R - T, c.y - R + T));
   // The hub: dark cap, checker ring, yellow centre.
   img.Fill(hub, Radial({c.x - 14, c.y - 18}, 80, Rgb(70, 74, 82), Rgb(24, 26, 30)));
   img.Fill(Minus(Circle(c, 62), Circle(c, 59)), Solid(kEdge));

@@ -1,0 +1,50 @@
+#pragma once
+// The settings pop-up: sound volume, the levels' control scheme and the language, each stored at
+// once in the preference store ("sound", "control", "language"). On the first run the language
+// follows the device's ("defaultLanguage" marks that this was done).
+#include <array>
+#include <string_view>
+
+#include "platform/core/core.h"
+
+class Button;
+
+class Settings : public Component {
+ public:
+  // The languages in the button's cycle order; the index is what "language" stores.
+  static constexpr std::array<std::string_view, 6> kLanguages = {"English", "Turkish",  "Spanish",
+                                                                  "Portuguese", "German", "French"};
+
+  int controlIndex = 0;   // the scheme read at the first frame
+  int languageIndex = 0;  // the language shown; the language button steps it
+  bool isSet = false;     // the widget listeners are registered
+
+  // On the first run, stores the device language's index under "language".
+  void SetDefaultLanguage();
+  // Shows the stored settings on the widgets and switches the texts to the stored language.
+  void SetUserPrefs();
+  // Hooks the widgets up to the settings, once.
+  void SetListeners();
+  void CloseSettings();
+
+  void OnSoundSliderChange(float value);
+  void ControlSteering();
+  void ControlArrow();
+  void ControlTilt();
+  // Steps to the next language, back to English after French.
+  void SelectLanguage();
+  void English() { SetLanguage(0); }
+  void Turkish() { SetLanguage(1); }
+  void Spanish() { SetLanguage(2); }
+  void Portuguese() { SetLanguage(3); }
+  void German() { SetLanguage(4); }
+  void French() { SetLanguage(5); }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  void SetLanguage(int index);
+  void ShowControl(int scheme);
+};

@@ -1,0 +1,157 @@
+// The chase camera: pitch and lean from the car's motion, keeping out of walls, the three views
+// and the drag orbits.
+#include "controls/camera_controller.h"
+
+#include <cmath>
+
+#include "controls_fixture.h"
+
+namespace {
+
+class CameraTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    Step(60);  // the car settles; the game clock passes 1 s, so the follow turn is damped
+    GameObject* go = GameObject::Create("Camera Rig");
+    rig = go->AddComponent<Tarvello::CameraController>();
+    cam = GameObject::Create("Camera", go->transform())->AddComponent<Camera>();
+    cam->fieldOfView = 60;
+    cam->nearClipPlane = 0.3f;
+    drag = GameObject::Create("Drag")->AddComponent<MobileDrag>();
+    drag->camController = rig;
+    rig->m_drag = drag;
+    view = car->GetComponent<CarView>();
+    Step();
+  }
+  Vector3 RigPosition() const { return rig->transform()->position(); }
+  Vector3 RigAngles() const { return rig->transform()->eulerAngles(); }
+
+  Tarvello::CameraController* rig = nullptr;
+  Camera* cam = nullptr;
+  MobileDrag* drag = nullptr;
+  CarView* view = nullptr;
+};
+
+TEST_F(CameraTest, TakesTheCarsViewConfiguration) {
+  EXPECT_EQ(rig->playerCar.get(), controller);
+  EXPECT_EQ(rig->playerRigid.get(), body);
+  EXPECT_EQ(rig->m_camera.get(), cam);
+  EXPECT_EQ(rig->pivot.get(), cam->gameObject());
+  EXPECT_EQ(rig->TPSDistance, view->viewDistance);
+  EXPECT_EQ(rig->TPSHeight, view->viewHeight);
+  EXPECT_EQ(rig->TPSPitchAngle, view->viewMinHeight);
+  EXPECT_EQ(rig->interiorTarget.get(), view->driverViewPoint->gameObject());
+  EXPECT_EQ(rig->frontViewTarget.get(), view->frontViewPoint->gameObject());
+}
+
+TEST_F(CameraTest, ExtraPitchShrinksToThreeQuartersAt100KmH) {
+  struct Case {
+    float kmh, share;
+  };
+  for (Case c : {Case{0, 1}, Case{50, 0.875f}, Case{100, 0.75f}, Case{180, 0.75f}}) {
+    SCOPED_TRACE(c.kmh);
+    body->SetVelocity(car->transform()->forward() * (c.kmh / 3.6f));
+    rig->Tps(rig->transform());
+    const float expected = rig->currentRotation.eulerAngles().x + rig->TPSPitchAngle * c.share;
+    EXPECT_NEAR(Mathf::DeltaAngle(RigAngles().x, expected), 0, 1e-2);
+    EXPECT_NEAR(Mathf::DeltaAngle(RigAngles().z, 0), 0, 1e-2);
+  }
+}
+
+TEST_F(CameraTest, LeansWithASidewaysSlide) {
+  // Sliding left at 25 units per second: half of 15 degrees, times the gain of 2.
+  body->SetVelocity(car->transform()->right() * -25.f);
+  rig->Tps(rig->transform());
+  EXPECT_NEAR(rig->TPSTiltAngle, 15, 1e-3);
+  EXPECT_NEAR(Mathf::DeltaAngle(RigAngles().z, -15), 0, 1e-2);
+  // The camera object shifts by a tenth of the lean, then is pulled back toward its rest.
+  const float dt = Time::deltaTime;
+  EXPECT_NEAR(cam->transform()->localPosition().x, 1.5f * 3 * dt * (1 - 10 * dt), 1e-5);
+}
+
+TEST_F(CameraTest, SphereTestKeepsTheCameraOnThisSideOfAWall) {
+  Step(10);
+  const Vector3 origin = car->transform()->position() + rig->upVector;
+  const Vector3 wanted = rig->targetPosition - car->transform()->position();
+  // No wall: the camera stands a near plane short of where it wants to be, on the same line.
+  EXPECT_NEAR(Vector3::Distance(RigPosition(), origin), wanted.magnitude() - 0.3f, 1e-3);
+  EXPECT_NEAR(Vector3::Angle(RigPosition() - origin, wanted), 0, 0.1);
+
+  GameObject* wall = GameObject::Create("Wall");
+  wall->transform()->SetPosition({0, 5, -4.5f});
+  wall->AddComponent<BoxCollider>()->size = {20, 10, 1};
+  Step(2);
+  // The sphere (the near plane's half height plus 0.1) touches the wall's face at z = -4.
+  const float radius = 0.3f * std::tan(30 * Mathf::Deg2Rad) + 0.1f;
+  EXPECT_NEAR(RigPosition().z, -4 + radius, 1e-3);
+  EXPECT_NEAR(RigPosition().x, origin.x, 1e-3);
+  EXPECT_GT(RigPosition().y, origin.y);
+}
+
+TEST_F(CameraTest, NextCamCyclesTheViewsAndResetsTheRig) {
+  GameObject* holder = GameObject::Create("Holder");
+  rig->transform()->SetParent(holder->transform());
+  struct Step_ {
+    int index;
+    Transform* anchor;  // where the rig sits; nullptr for the follow view
+  };
+  for (Step_ s : {Step_{1, view->driverViewPoint}, Step_{2, view->frontViewPoint}, Step_{0, nullptr}}) {
+    SCOPED_TRACE(s.index);
+    rig->orbitX = 25;
+    rig->orbitY = 10;
+    cam->transform()->SetLocalPosition({1, 2, 3});
+    drag->NextCam();
+    EXPECT_EQ(drag->nextCamIndex, s.index);
+    EXPECT_EQ(rig->orbitX, 0);
+    EXPECT_EQ(rig->orbitY, 0);
+    EXPECT_EQ(cam->transform()->localPosition(), Vector3::zero);
+    EXPECT_EQ(rig->transform()->parent(), nullptr);
+    EXPECT_EQ(rig->targetFieldOfView, rig->TPSMaximumFOV);
+    Step(5);
+    if (s.anchor) {
+      EXPECT_EQ(RigPosition(), s.anchor->position());
+    }
+  }
+  // Back in the follow view, behind the car.
+  EXPECT_LT(RigPosition().z, car->transform()->position().z - 2);
+}
+
+TEST_F(CameraTest, InteriorLookAroundStopsAtItsLimits) {
+  drag->NextCam();
+  struct Case {
+    float dragX, dragY;  // pixels per drag event, held
+    float yaw, pitch;
+  };
+  for (Case c : {Case{200, -200, 60, 50}, Case{-200, 200, -50, 0}}) {
+    SCOPED_TRACE(c.yaw);
+    drag->orbitX = c.dragX;
+    drag->orbitY = c.dragY;
+    Step(120);
+    const Vector3 look = rig->orbitRotation.eulerAngles();
+    EXPECT_NEAR(Mathf::DeltaAngle(look.y, c.yaw), 0, 0.05);
+    EXPECT_NEAR(Mathf::DeltaAngle(look.x, c.pitch), 0, 0.05);
+  }
+}
+
+TEST_F(CameraTest, FollowOrbitReturnsBehindTheCarOnceItDrivesOn) {
+  drag->orbitX = 100;  // a drag of 100 px a frame for ten frames
+  Step(10);
+  EXPECT_NEAR(rig->orbitX, 10 * 100 * 7.5f * 0.02f, 1e-3);
+  drag->orbitX = 0;
+  // Standing still, the camera stays where it was turned.
+  Step(180);
+  EXPECT_NEAR(rig->orbitX, 150, 1e-3);
+  // Driving, it swings back once 2 s have passed above 10 km/h.
+  input->forwardGas = 1;
+  float fastFor = 0;
+  while (fastFor < 1.9f) {
+    Step();
+    if (rig->playerSpeed > 10) fastFor += Time::deltaTime;
+    ASSERT_LT(Time::time, 30) << "the car never got going";
+  }
+  EXPECT_NEAR(rig->orbitX, 150, 1e-3);
+  Step(12);
+  EXPECT_EQ(rig->orbitX, 0);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Writes the level courses from the shipped city:
+//   levelgen [--levels N] [--catalogue LEVELS_JSON] OUTPUT
+// OUTPUT is content/levels/courses.json; with --catalogue, the time limits and bonuses of that
+// level catalogue are set from the planned routes (its prefabs and passengers are kept).
+//
+// Per level: a car start, a pick-up and a drop-off among the city's stopping spots, with routes
+// that grow longer level by level; the passenger on the pavement across the road from the
+// pick-up, where the boarding zone by the car's front left door reaches; wrong-way triggers on the
+// junction exits the route does not take; arrows through the first turns; cones and barriers by
+// the kerb, off the racing line; and more traffic each level.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "city/city_data.h"
+#include "level/courses.h"
+#include "platform/storage/storage.h"
+#include "profile/catalogue.h"
+
+using namespace Tarvello;
+
+namespace {
+
+// ---- tuning ------------------------------------------------------------------------------------
+
+constexpr float kPassengerOut = 5.55f;   // lane centre to the waiting passenger, across the road
+constexpr float kObstacleOut = 1.5f;     // lane centre to an obstacle, towards the kerb
+constexpr float kStopClear = 30.f;       // no obstacle this close to a stop of the course
+constexpr float kRouteClear = 1.9f;      // a wrong-way box keeps this far from the route's lane centres
+constexpr float kWalkSpeed = 1.2f;       // m/s, the passenger on the way to the door
+constexpr float kHandOver = 3.f;         // seconds before the controls come back
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float Round2(float v) { return std::round(v * 100.f) / 100.f; }
+
+struct Rng {
+  std::uint32_t state;
+  std::uint32_t Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+};
+
+float Yaw(const Vector3& d) { return std::atan2(d.x, d.z) * Mathf::Rad2Deg; }
+Vector3 RightOf(const Vector3& forward) { return Vector3{forward.z, 0.f, -forward.x}.normalized(); }
+
+// ---- stops -------------------------------------------------------------------------------------
+
+struct Spot {
+  const CityStop* stop;
+  CoursePose pose;           // where the car stands
+  CoursePose passenger;      // where a passenger waits for it
+  bool boarding = false;     // a passenger can wait there
+};
+
+bool OnPavementEdge(const CityData& city, const Vector3& p) {
+  for (const CityBlock& b : city.blocks) {
+    if (p.x < b.x0 + 0.2f || p.x > b.x1 - 0.2f || p.z < b.z0 + 0.2f || p.z > b.z1 - 0.2f) continue;
+    const float edge = std::min({p.x - b.x0, b.x1 - p.x, p.z - b.z0, b.z1 - p.z});
+    return edge <= 1.f;
+  }
+  return false;
+}
+
+bool ClearOfProps(const CityData& city, const Vector3& p, float radius) {
+  for (const CityProp& prop : city.props)
+    if (Vector3::Distance({prop.x, 0, prop.z}, {p.x, 0, p.z}) < radius + (prop.kind == "fountain" ? 3.f : 0.f))
+      return false;
+  return true;
+}
+
+std::vector<Spot> Spots(const CityData& city, const LaneGraph& g) {
+  std::vector<Spot> out;
+  for (const CityStop& s : city.stops) {
+    Spot spot{&s, {Round2(s.x), 0.f, Round2(s.z), Round2(s.yaw)}, {}, false};
+    const Vector3 centre = g.PointAt(s.edge, s.s);
+    const Vector3 forward = g.DirectionAt(s.edge, s.s);
+    const Vector3 left = -RightOf(forward);
+    // Along the car a little, to stand clear of lamps and trees; the zone is 8 m long.
+    for (float along : {0.4f, -0.8f, 1.6f, -2.f}) {
+      Vector3 p = centre + left * kPassengerOut + forward * along;
+      p.y = city.kerbHeight;
+      if (!OnPavementEdge(city, p) || !ClearOfProps(city, p, 1.3f)) continue;
+      spot.passenger = {Round2(p.x), Round2(p.y), Round2(p.z), Round2(Yaw(-left))};
+      spot.boarding = true;
+      break;
+    }
+    out.push_back(spot);
+  }
+  return out;
+}
+
+LaneRoute Route(const LaneGraph& g, const Spot& a, const Spot& b) {
+  return PlanRoute(g, a.stop->edge, a.stop->s, b.stop->edge, b.stop->s);
+}
+
+// ---- timing ------------------------------------------------------------------------------------
+
+// Seconds a careful, quick driver needs along the route, from standing to standing.
+float DriveTime(const LaneGraph& g, const LaneRoute& r) {
+  const std::vector<Vector3> p = RoutePoints(g, r, 1.f);
+  const std::size_t n = p.size();
+  if (n < 2) return 0.f;
+  std::vector<float> v(n, 14.f);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Vector3 a = (p[i] - p[i - 1]).normalized(), b = (p[i + 1] - p[i]).normalized();
+    const float turn = std::acos(Mathf::Clamp(Vector3::Dot(a, b), -1.f, 1.f));
+    const float ds = 0.5f * (Vector3::Distance(p[i], p[i - 1]) + Vector3::Distance(p[i + 1], p[i]));
+    if (turn > 1e-4f) v[i] = std::min(v[i], std::sqrt(3.5f * ds / turn));
+  }
+  v.front() = v.back() = 0.f;
+  for (std::size_t i = 1; i < n; ++i)
+    v[i] = std::min(v[i], std::sqrt(v[i - 1] * v[i - 1] + 2.f * 2.f * Vector3::Distance(p[i], p[i - 1])));
+  for (std::size_t i = n - 1; i-- > 0;)
+    v[i] = std::min(v[i], std::sqrt(v[i + 1] * v[i + 1] + 2.f * 3.f * Vector3::Distance(p[i], p[i + 1])));
+  float t = 0.f;
+  for (std::size_t i = 1; i < n; ++i) t += Vector3::Distance(p[i], p[i - 1]) / std::max(0.5f * (v[i] + v[i - 1]), 0.5f);
+  return t;
+}
+
+// ---- course parts ------------------------------------------------------------------------------
+
+float BoxDistance(const CourseBox& b, const Vector3& p) {
+  const Vector3 rel = Quaternion::Inverse(Quaternion::Euler(0, b.yaw, 0)) * Vector3{p.x - b.x, 0.f, p.z - b.z};
+  const float dx = std::max(std::fabs(rel.x) - b.w * 0.5f, 0.f), dz = std::max(std::fabs(rel.z) - b.d * 0.5f, 0.f);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// Wrong-way boxes on the exits of each junction the routes cross but do not take.
+std::vector<CourseBox> WrongWays(const LaneGraph& g, const std::vector<LaneRoute>& routes,
+                                 const std::vector<Vector3>& driven, const std::vector<Vector3>& stops) {
+  std::vector<CourseBox> out;
+  std::set<int> lanes;
+  for (const LaneRoute& r : routes)
+    for (int crossing : r.edges) {
+      if (g.Junction(crossing) < 0) continue;
+      for (int other : g.Outgoing(g.From(crossing))) {
+        if (other == crossing) continue;
+        for (int exit : g.Outgoing(g.To(other))) {
+          if (g.Turn(exit) != LaneTurn::Lane || !lanes.insert(exit).second) continue;
+          const float s = std::min(6.f, g.Length(exit) * 0.5f);
+          const Vector3 c = g.PointAt(exit, s);
+          const CourseBox box{Round2(c.x), Round2(c.z), Round2(Yaw(g.DirectionAt(exit, s))), 2.6f, 2.5f, 4.f};
+          bool clear = true;
+          for (const Vector3& p : driven) clear = clear && BoxDistance(box, p) >= kRouteClear;
+          for (const Vector3& p : stops) clear = clear && BoxDistance(box, p) >= 10.f;
+          if (clear) out.push_back(box);
+        }
+      }
+    }
+  return out;
+}
+
+// Arrows through the first two turns of each route, pointing the way out.
+std::vector<CoursePose> Arrows(const LaneGraph& g, const std::vector<LaneRoute>& routes) {
+  std::vector<CoursePose> out;
+  for (const LaneRoute& r : routes) {
+    int placed = 0;
+    for (int e : r.edges) {
+      if (placed == 2) break;
+      const LaneTurn turn = g.Turn(e);
+      if (turn != LaneTurn::Left && turn != LaneTurn::Right) continue;
+      const Vector3 c = g.PointAt(e, g.Length(e) * 0.5f);
+      out.push_back({Round2(c.x), 1.6f, Round2(c.z), Round2(Yaw(g.DirectionAt(e, g.Length(e) * 0.8f)))});
+      ++placed;
+    }
+  }
+  return out;
+}
+
+// Cones and barriers by the kerb of the routes' street lanes, away from the stops.
+std::vector<CourseObstacle> Obstacles(const LaneGraph& g, const std::vector<LaneRoute>& routes,
+                                      const std::vector<Vector3>& stops, int sites, Rng& rng) {
+  struct Candidate {
+    int edge;
+    float s;
+  };
+  std::vector<Candidate> candidates;
+  std::set<int> seen;
+  for (const LaneRoute& r : routes)
+    for (int e : r.edges) {
+      if (g.Turn(e) != LaneTurn::Lane || g.Length(e) < 40.f || !seen.insert(e).second) continue;
+      for (float s = 14.f; s <= g.Length(e) - 16.f; s += 4.f) {
+        bool clear = true;
+        for (const Vector3& p : stops) clear = clear && Vector3::Distance(g.PointAt(e, s), p) >= kStopClear;
+        if (clear) candidates.push_back({e, s});
+      }
+    }
+  std::vector<CourseObstacle> out;
+  std::vector<Vector3> used;
+  for (int attempt = 0; attempt < 400 && static_cast<int>(used.size()) < sites && !candidates.empty(); ++attempt) {
+    const Candidate c = candidates[rng.Below(static_cast<int>(candidates.size()))];
+    const Vector3 at = g.PointAt(c.edge, c.s);
+    bool spaced = true;
+    for (const Vector3& u : used) spaced = spaced && Vector3::Distance(u, at) >= 30.f;
+    if (!spaced) continue;
+    used.push_back(at);
+    const Vector3 forward = g.DirectionAt(c.edge, c.s);
+    const float yaw = Round2(Yaw(forward));
+    const bool cones = used.size() % 2 == 1;
+    for (int k = 0; k < (cones ? 3 : 1); ++k) {
+      const float s = c.s + (cones ? 1.4f * static_cast<float>(k) : 0.f);
+      const Vector3 p = g.PointAt(c.edge, s) + RightOf(g.DirectionAt(c.edge, s)) * kObstacleOut;
+      out.push_back({cones ? "cone" : "barrier", Round2(p.x), Round2(p.z), yaw});
+    }
+  }
+  return out;
+}
+
+// ---- output ------------------------------------------------------------------------------------
+
+// One course per block, each record of its lists on a line of its own.
+struct CourseWriter {
+  std::string& out;
+  bool first = true;
+  template <class F>
+  void operator()(std::string_view key, const F& field) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += Json::Write(std::string(key)) + ":";
+    if constexpr (Json::detail::IsVector<F>::value) {
+      out += "[";
+      for (std::size_t i = 0; i < field.size(); ++i) out += (i ? ",\n" : "\n") + Json::Write(field[i]);
+      out += field.empty() ? "]" : "\n]";
+    } else {
+      out += Json::Write(field);
+    }
+  }
+};
+
+std::string CoursesJson(const CourseSet& set) {
+  std::string out = "{\n\"version\":" + std::to_string(set.version) + ",\n\"courses\":[";
+  for (std::size_t i = 0; i < set.courses.size(); ++i) {
+    out += i ? ",\n{" : "\n{";
+    CourseWriter w{out};
+    const_cast<Course&>(set.courses[i]).Visit(w);
+    out += "\n}";
+  }
+  out += "\n]\n}\n";
+  return out;
+}
+
+// The catalogue's own layout: two-space indents, one field a line.
+std::string LevelsJson(const LevelData& data) {
+  std::string out = "{\n  \"levels\": [\n";
+  for (std::size_t i = 0; i < data.levels.size(); ++i) {
+    const Level& l = data.levels[i];
+    out += "    {\n";
+    out += "      \"levelPrefab\": " + Json::Write(l.levelPrefab) + ",\n";
+    out += "      \"levelTime\": " + std::to_string(static_cast<int>(l.levelTime)) + ",\n";
+    out += "      \"levelTimeMax\": " + std::to_string(static_cast<int>(l.levelTimeMax)) + ",\n";
+    out += "      \"charIndex\": " + std::to_string(l.charIndex) + ",\n";
+    out += "      \"levelBonus\": " + std::to_string(l.levelBonus) + "\n";
+    out += i + 1 < data.levels.size() ? "    },\n" : "    }\n";
+  }
+  out += "  ]\n}\n";
+  return out;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (file.flush()) return true;
+  std::fprintf(stderr, "levelgen: cannot write %s\n", path.c_str());
+  return false;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: levelgen [--levels N] [--catalogue LEVELS_JSON] OUTPUT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int levels = 30;
+  std::string out, catalogue;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--levels" && i + 1 < argc) {
+      levels = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--catalogue" && i + 1 < argc) {
+      catalogue = argv[++i];
+    } else if (arg.rfind("--", 0) == 0 || !out.empty()) {
+      return Usage();
+    } else {
+      out = arg;
+    }
+  }
+  if (out.empty()) return Usage();
+
+  const std::shared_ptr<const CityData> city = ShippedCityData();
+  LaneGraph graph;
+  std::string error;
+  if (!city || !graph.Build(city->lanes, &error)) {
+    std::fprintf(stderr, "levelgen: the city does not load %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<Spot> spots = Spots(*city, graph);
+  std::vector<int> boarding;
+  for (int i = 0; i < static_cast<int>(spots.size()); ++i)
+    if (spots[i].boarding) boarding.push_back(i);
+
+  LevelData levelData;
+  if (!catalogue.empty() && !Json::ReadFile(catalogue, levelData, &error)) {
+    std::fprintf(stderr, "levelgen: %s\n", error.c_str());
+    return 1;
+  }
+
+  CourseSet set;
+  set.version = CourseSet::kVersion;
+  std::set<int> usedStops;
+  std::printf("level  pick-up m  drop-off m  est. s  limit x1  limit x3  traffic  wrong-ways  arrows  obstacles\n");
+  for (int level = 0; level < levels; ++level) {
+    const float t = levels > 1 ? static_cast<float>(level) / static_cast<float>(levels - 1) : 0.f;
+    const float wantPickup = Lerp(110.f, 340.f, t), wantDropoff = Lerp(200.f, 850.f, t);
+    Rng rng{0x9e3779b9U ^ static_cast<std::uint32_t>(level * 7919 + 17)};
+    int a = -1, b = -1, c = -1;
+    LaneRoute toPickup, toDropoff;
+    for (int attempt = 0; attempt < 40000 && c < 0; ++attempt) {
+      const float slack = 0.15f + 0.1f * static_cast<float>(attempt / 10000);
+      const int pa = rng.Below(static_cast<int>(spots.size()));
+      const int pb = boarding[rng.Below(static_cast<int>(boarding.size()))];
+      const int pc = rng.Below(static_cast<int>(spots.size()));
+      if (pa == pb || pb == pc || pa == pc || usedStops.count(pb) || usedStops.count(pc)) continue;
+      const Vector3 A = spots[pa].pose.position(), B = spots[pb].pose.position(), C = spots[pc].pose.position();
+      if (Vector3::Distance(A, B) < 50.f || Vector3::Distance(B, C) < 60.f || Vector3::Distance(A, C) < 30.f) continue;
+      if (spots[pa].stop->edge == spots[pb].stop->edge || spots[pb].stop->edge == spots[pc].stop->edge) continue;
+      const LaneRoute r1 = Route(graph, spots[pa], spots[pb]);
+      if (r1.empty() || std::fabs(r1.length - wantPickup) > slack * wantPickup) continue;
+      const LaneRoute r2 = Route(graph, spots[pb], spots[pc]);
+      if (r2.empty() || std::fabs(r2.length - wantDropoff) > slack * wantDropoff) continue;
+      a = pa, b = pb, c = pc;
+      toPickup = r1, toDropoff = r2;
+    }
+    if (c < 0) {
+      std::fprintf(stderr, "levelgen: no course fits level %d\n", level + 1);
+      return 1;
+    }
+    usedStops.insert(b);
+    usedStops.insert(c);
+
+    Course course;
+    char name[16];
+    std::snprintf(name, sizeof name, "Level%02d", level + 1);
+    course.name = name;
+    course.carStop = spots[a].stop->id;
+    course.pickupStop = spots[b].stop->id;
+    course.dropoffStop = spots[c].stop->id;
+    course.car = spots[a].pose;
+    course.passenger = spots[b].passenger;
+    course.pickup = spots[b].pose;
+    course.dropoff = spots[c].pose;
+    course.pickupRoute = Round2(toPickup.length);
+    course.dropoffRoute = Round2(toDropoff.length);
+    course.traffic = static_cast<int>(std::lround(Lerp(8.f, 32.f, t)));
+    course.trafficSeed = 101u + static_cast<std::uint32_t>(level) * 37u;
+
+    const std::vector<LaneRoute> routes{toPickup, toDropoff};
+    std::vector<Vector3> driven;
+    for (const LaneRoute& r : routes)
+      for (const Vector3& p : RoutePoints(graph, r, 0.5f)) driven.push_back(p);
+    const std::vector<Vector3> stops{course.car.position(), course.pickup.position(), course.dropoff.position()};
+    course.wrongWays = WrongWays(graph, routes, driven, stops);
+    course.arrows = Arrows(graph, routes);
+    course.obstacles = Obstacles(graph, routes, stops, static_cast<int>(std::lround(Lerp(2.f, 10.f, t))), rng);
+    set.courses.push_back(course);
+
+    // Time limits: the drive, the hand-over and the passenger's walk, with a margin that
+    // narrows as the levels go on; x3 asks for a quick, clean run.
+    const float walk = Vector3::Distance(course.passenger.position(), course.pickup.position()) / kWalkSpeed;
+    const float estimate = DriveTime(graph, toDropoff) + std::max(kHandOver, walk) + 2.f;
+    const int limit = static_cast<int>(std::ceil(estimate * Lerp(1.6f, 1.3f, t) + 6.f));
+    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.2f, 1.06f, t) + 2.f));
+    if (level < static_cast<int>(levelData.levels.size())) {
+      Level& entry = levelData.levels[level];
+      entry.levelTime = static_cast<float>(limit);
+      entry.levelTimeMax = static_cast<float>(limitMax);
+      entry.levelBonus = 10 * static_cast<int>(std::lround((250.f + 1.5f * toDropoff.length + 20.f * level) / 10.f));
+    }
+    std::printf("%5d  %9.0f  %10.0f  %6.1f  %8d  %8d  %7d  %10zu  %6zu  %9zu\n", level + 1, toPickup.length,
+                toDropoff.length, estimate, limit, limitMax, course.traffic, course.wrongWays.size(),
+                course.arrows.size(), course.obstacles.size());
+  }
+
+  if (!WriteText(out, CoursesJson(set))) return 1;
+  if (!catalogue.empty() && !WriteText(catalogue, LevelsJson(levelData))) return 1;
+  return 0;
+}
