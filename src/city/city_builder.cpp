@@ -3,7 +3,6 @@
 // one mesh (two submeshes: walls, glass) with one static triangle collider.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "city/city.h"
 #include "city/city_textures.h"
@@ -340,7 +339,7 @@ void CityBuilder::BuildBlock(int block, Transform* root) const {
   const CityBlock& blk = d.blocks[block];
   for (int i = 0; i < static_cast<int>(d.props.size()); ++i) {
     const CityProp& p = d.props[i];
-    if (p.block != block || std::getenv("NOPROPS")) continue;
+    if (p.block != block) continue;
     const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
     AddProp(mesh, d.IsObstacle(p.kind) ? obstacles : solid, p, d.kerbHeight + (onLawn ? kMarkingLift : 0.f), i);
   }

@@ -1,7 +1,11 @@
 #include "scenes/level_scene.h"
 
 #include "city/city.h"
+#include "controls/camera_controller.h"
+#include "controls/control_canvas.h"
+#include "controls/steering.h"
 #include "level/course_markers.h"
+#include "level/courses.h"
 #include "level/game_manager.h"
 #include "level/passengers.h"
 #include "platform/physics/physics.h"
@@ -47,23 +51,6 @@ GameObject* BuildFinishZone() {
   return zone;
 }
 
-// Follows the player's car from behind and above until the chase camera rig takes over.
-struct FollowCamera : Component {
-  Vector3 velocity;
-  void LateUpdate() override {
-    auto* gm = Tarvello::GameManager::instance.get();
-    if (!gm || !gm->currentCar) return;
-    Transform* car = gm->currentCar->transform();
-    Vector3 flat = car->forward();
-    flat.y = 0;
-    flat = flat.sqrMagnitude() > 1e-4f ? flat.normalized() : Vector3::forward;
-    Vector3 wanted = car->position() - flat * 8.5f + Vector3::up * 3.6f;
-    transform()->SetPosition(Vector3::SmoothDamp(transform()->position(), wanted, velocity, 0.25f,
-                                                 Mathf::Infinity, Time::deltaTime));
-    transform()->LookAt(car->position() + Vector3::up * 1.2f);
-  }
-};
-
 GameObject* Panel(RectTransform* root, const char* name, float w, float h) {
   RectTransform* r = Pinned(root, name, {0.5f, 0.5f}, 0, 0, w, h);
   Paint(r, kPanel, PanelSprite());
@@ -86,6 +73,7 @@ void RegisterTemplates() {
   City::Register();
   PlayerCarTemplates::Register();
   Tarvello::Passengers::Register();
+  Tarvello::Courses::Register();
 }
 
 void Build(const Catalogue& catalogue) {
@@ -96,20 +84,24 @@ void Build(const Catalogue& catalogue) {
   sun->AddComponent<Light>()->shadows = LightShadows::Soft;
   sun->transform()->SetEulerAngles({48, -35, 0});
 
-  auto* cameraObject = GameObject::Create("Main Camera");
-  cameraObject->tag = "MainCamera";
-  auto* camera = cameraObject->AddComponent<Camera>();
-  camera->fieldOfView = 60;
-  camera->farClipPlane = 600;
-  cameraObject->AddComponent<FollowCamera>();
+  // The chase camera rig; its child camera takes the lean and the collision offsets.
+  GameObject* rig = GameObject::Create("Camera Rig");
+  auto* chase = rig->AddComponent<Tarvello::CameraController>();
+  GameObject* eye = GameObject::Create("Main Camera", rig->transform());
+  eye->tag = "MainCamera";
+  auto* camera = eye->AddComponent<Camera>();
+  camera->fieldOfView = 70.f;
+  camera->nearClipPlane = 0.3f;
+  camera->farClipPlane = 700.f;
 
   Instantiate("City");
 
-  // The UI: driving controls under the panels.
-  Canvas* canvas = MakeCanvas("Level Canvas");
+  // The driving controls draw under the level's panels.
+  ControlCanvas controls = ControlCanvas::Build();
+  controls.drag->camController = chase;
+  chase->m_drag = controls.drag;
+  Canvas* canvas = MakeCanvas("Level Canvas", 10);
   RectTransform* root = canvas->rectTransform();
-  RectTransform* controls = Node(root, "Control Canvas");
-  controls->Stretch();
 
   auto* gmObject = GameObject::Create("GameManager");
   auto* gm = gmObject->AddComponent<Tarvello::GameManager>();
@@ -118,7 +110,8 @@ void Build(const Catalogue& catalogue) {
   gm->charData = catalogue.charData;
   gm->finishTemplate = "FinishZone";
   gm->mainCamera = camera;
-  gm->controlCanvas = controls->gameObject();
+  gm->controlCanvas = controls.canvas->gameObject();
+  gm->resetSteeringWheel = [] { Steering::SetClampedValue(0); };
 
   // Countdown, hidden above the top edge until the hand-over slides it in.
   RectTransform* timer = Pinned(root, "Timer", {0.5f, 1.f}, 0, 120, 200, 64);

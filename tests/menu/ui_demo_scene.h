@@ -1,6 +1,7 @@
 #pragma once
-// The UI demo screen: a menu-like screen built from every kind of widget, brought in by the motion
-// helpers. A test renders it and checks its pixels; the UI benchmark draws it.
+// The UI demo screen: a menu-like screen of panels, texts, fills, a slider, a toggle and buttons,
+// brought in by the motion helpers. A test renders it and checks its pixels; the UI benchmark
+// draws it.
 //
 //   top bar      slides down (MoveY), title, level, money
 //   two cards    slide in from the sides one after the other (CompleteAnimation)
@@ -54,7 +55,6 @@ struct Scene {
   Toggle* tilt = nullptr;
   Text* title = nullptr;
   std::vector<Text*> phrases;  // the six language lines
-  std::shared_ptr<Texture2D> gradient;
 };
 
 inline RectTransform* Node(RectTransform* parent, const std::string& name) { return RectTransform::Create(name, parent); }
@@ -155,16 +155,12 @@ inline Scene Build() {
   RectTransform* root = s.canvas->rectTransform();
   GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
-  // Background: a vertical gradient texture through a raw image.
-  s.gradient = std::make_shared<Texture2D>(1, 64, TextureFormat::RGBA32);
-  s.gradient->wrapMode = TextureWrapMode::Clamp;
-  for (int y = 0; y < 64; ++y) s.gradient->SetPixel(0, y, Color::Lerp(kBackgroundBottom, kBackgroundTop, y / 63.f));
-  s.gradient->Apply();
+  // Background: a vertical gradient, packed into the UI atlas so that it batches with the panels.
+  Texture2D gradient(1, 64, TextureFormat::RGBA32);
+  for (int y = 0; y < 64; ++y) gradient.SetPixel(0, y, Color::Lerp(kBackgroundBottom, kBackgroundTop, y / 63.f));
   RectTransform* bg = Node(root, "Background");
   bg->Stretch();
-  auto* raw = bg->gameObject()->AddComponent<RawImage>();
-  raw->texture = s.gradient;
-  raw->raycastTarget = false;
+  Paint(bg, Color::white, UIAtlas::Add(gradient, {}, "demo background"))->raycastTarget = false;
 
   // Top bar, hidden above the screen.
   s.topBar = Node(root, "Top Bar");

@@ -51,16 +51,6 @@ int main(int argc, char** argv) {
   // (llvmpipe compiles shaders during the first ones).
   camera->transform()->SetPosition({data.roadsX[3] + data.laneWidth * 0.5f, 3.f, data.roadsZ[3] + 20.f});
   camera->transform()->LookAt({data.roadsX[3], 1.f, data.roadsZ[3] + 40.f});
-  if (const char* off = std::getenv("OFF")) {
-    for (std::string name : {"Ground", "Pavements", "Walls", "Sun"})
-      if (std::string(off).find(name) != std::string::npos) if (auto* t = root->transform()->Find(name)) t->gameObject()->SetActive(false);
-    if (std::string(off).find("Blocks") != std::string::npos)
-      for (int i = 0; i < root->transform()->childCount(); ++i) if (root->transform()->GetChild(i)->gameObject()->name.rfind("Block", 0) == 0) root->transform()->GetChild(i)->gameObject()->SetActive(false);
-    if (std::string(off).find("Shadow") != std::string::npos) root->GetComponentInChildren<Light>()->shadows = LightShadows::None;
-    if (std::string(off).find("Fog") != std::string::npos) RenderSettings::fog = false;
-  }
-  if (const char* res = std::getenv("SHADOWRES")) RenderSettings::shadowResolution = std::atoi(res);
-  if (const char* dist = std::getenv("SHADOWDIST")) RenderSettings::shadowDistance = std::atof(dist);
   const int frames = std::max(static_cast<int>(seconds * 60.f), 400);
   engine.StepFrames(frames - 300);
   const auto start = std::chrono::steady_clock::now();

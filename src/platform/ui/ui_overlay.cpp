@@ -115,23 +115,23 @@ void ClipTriangle(const ClipVertex tri[3], const Rect& clip, std::vector<UIVerte
   }
 }
 
-// Appends a screen-space quad, cut to the clip rectangle when it crosses it.
-void AppendQuad(const UIVertex* q, bool clipped, const Rect& clip, std::vector<UIVertex>& out) {
-  if (clipped) {
-    float x0 = q[0].position.x, x1 = x0, y0 = q[0].position.y, y1 = y0;
-    for (int i = 1; i < 4; ++i) {
-      x0 = std::min(x0, q[i].position.x), x1 = std::max(x1, q[i].position.x);
-      y0 = std::min(y0, q[i].position.y), y1 = std::max(y1, q[i].position.y);
-    }
-    if (x1 <= clip.xMin() || x0 >= clip.xMax() || y1 <= clip.yMin() || y0 >= clip.yMax()) return;
-    if (x0 < clip.xMin() || x1 > clip.xMax() || y0 < clip.yMin() || y1 > clip.yMax()) {
-      ClipVertex v[4];
-      for (int i = 0; i < 4; ++i) v[i] = {q[i].position, q[i].uv, Color(q[i].color)};
-      const ClipVertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-      ClipTriangle(a, clip, out);
-      ClipTriangle(b, clip, out);
-      return;
-    }
+// Appends a screen-space quad cut to the visible area: the clip rectangle (already within the
+// screen) or the screen. Nothing reaches the GPU outside the frame, and panels resting off screen
+// cost nothing.
+void AppendQuad(const UIVertex* q, const Rect& visible, std::vector<UIVertex>& out) {
+  float x0 = q[0].position.x, x1 = x0, y0 = q[0].position.y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, q[i].position.x), x1 = std::max(x1, q[i].position.x);
+    y0 = std::min(y0, q[i].position.y), y1 = std::max(y1, q[i].position.y);
+  }
+  if (x1 <= visible.xMin() || x0 >= visible.xMax() || y1 <= visible.yMin() || y0 >= visible.yMax()) return;
+  if (x0 < visible.xMin() || x1 > visible.xMax() || y0 < visible.yMin() || y1 > visible.yMax()) {
+    ClipVertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {q[i].position, q[i].uv, Color(q[i].color)};
+    const ClipVertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
+    ClipTriangle(a, visible, out);
+    ClipTriangle(b, visible, out);
+    return;
   }
   out.insert(out.end(), q, q + 4);
 }
@@ -228,6 +228,7 @@ void UIOverlay::Draw() {
   vertices.clear();
   elements.clear();
   UIMesh mesh;
+  const Rect screen{0, 0, float(Screen::width), float(Screen::height)};
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     mesh.vertices.clear();
@@ -236,6 +237,7 @@ void UIOverlay::Draw() {
     e.graphic->Populate(mesh, contexts[i]);
     if (mesh.vertices.empty()) continue;
     const size_t begin = vertices.size();
+    const Rect visible = e.clipped ? Intersect(e.clip, screen) : screen;
     for (size_t q = 0; q + 3 < mesh.vertices.size(); q += 4) {
       UIVertex quad[4];
       for (int k = 0; k < 4; ++k) {
@@ -243,7 +245,7 @@ void UIOverlay::Draw() {
         const Vector3 p = e.world.MultiplyPoint3x4({quad[k].position.x, quad[k].position.y, 0.f});
         quad[k].position = {p.x, p.y};
       }
-      AppendQuad(quad, e.clipped, e.clip, vertices);
+      AppendQuad(quad, visible, vertices);
     }
     if (vertices.size() == begin) continue;
     float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;

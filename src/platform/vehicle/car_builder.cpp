@@ -89,7 +89,7 @@ GameObject* BuildCar(const CarSetup& s, const Vector3& position, const Quaternio
   view->lookAtPoint = Child("LookAt", root, {0, top, 0})->transform();
   view->driverViewPoint = Child("DriverView", root, {-0.2f * s.track, top + 0.05f, 0.05f * size.z})->transform();
   view->frontViewPoint = Child("FrontView", root, {0, top - 0.1f, 0.3f * size.z})->transform();
-  view->viewDistance = 1.4f * size.z;
+  view->viewDistance = 1.9f * size.z;  // frames the whole car with the street ahead
   view->viewHeight = top + s.cabinHeight;
 
   engine.EndConstruction();
