@@ -10,48 +10,21 @@
 #include <vector>
 
 #include "platform/storage/storage.h"
+#include "profile/game_data.h"
 
 namespace {
 
-struct GameData {
-  std::uint8_t ownedCarIndex = 3;
-  std::int32_t playerMoney = 1250300;
-  std::int32_t unlockedLevel = 42;
-  bool isRemovedAds = false;
-  template <class V>
-  void Visit(V& v) {
-    v("ownedCarIndex", ownedCarIndex);
-    v("playerMoney", playerMoney);
-    v("unlockedLevel", unlockedLevel);
-    v("isRemovedAds", isRemovedAds);
-  }
-};
+// A profile well into the game.
+GameData Veteran() {
+  GameData gd;
+  gd.ownedCarIndex = 3;
+  gd.playerMoney = 1250300;
+  gd.unlockedLevel = 42;
+  return gd;
+}
 
-struct CarDataSlots {
-  bool isCarUnlocked = false;
-  std::int32_t carColorIndex = 0, wrapIndex = 0, windowIndex = 0, rimIndex = 0;
-  std::vector<bool> carColors, wraps, windows, rims;
-  template <class V>
-  void Visit(V& v) {
-    v("isCarUnlocked", isCarUnlocked);
-    v("carColorIndex", carColorIndex);
-    v("wrapIndex", wrapIndex);
-    v("windowIndex", windowIndex);
-    v("rimIndex", rimIndex);
-    v("carColors", carColors);
-    v("wraps", wraps);
-    v("windows", windows);
-    v("rims", rims);
-  }
-};
 
-struct CarDatas {
-  std::vector<CarDataSlots> carDataSlots;
-  template <class V>
-  void Visit(V& v) {
-    v("carDataSlots", carDataSlots);
-  }
-};
+
 
 CarDatas NineCars() {
   CarDatas cars;
@@ -121,12 +94,12 @@ void LoadRecord(benchmark::State& state, T record) {
   }
 }
 
-BENCHMARK_CAPTURE(EncodeRecord, game_data, GameData{});
-BENCHMARK_CAPTURE(DecodeRecord, game_data, GameData{});
+BENCHMARK_CAPTURE(EncodeRecord, game_data, Veteran());
+BENCHMARK_CAPTURE(DecodeRecord, game_data, Veteran());
 BENCHMARK_CAPTURE(EncodeRecord, car_data_9_cars, NineCars());
 BENCHMARK_CAPTURE(DecodeRecord, car_data_9_cars, NineCars());
-BENCHMARK_CAPTURE(SaveRecord, game_data, GameData{});
-BENCHMARK_CAPTURE(LoadRecord, game_data, GameData{});
+BENCHMARK_CAPTURE(SaveRecord, game_data, Veteran());
+BENCHMARK_CAPTURE(LoadRecord, game_data, Veteran());
 BENCHMARK_CAPTURE(SaveRecord, car_data_9_cars, NineCars());
 BENCHMARK_CAPTURE(LoadRecord, car_data_9_cars, NineCars());
 

@@ -5,48 +5,12 @@
 #include <cstdlib>
 
 #include "platform/storage/storage.h"
+#include "profile/game_data.h"
 
 namespace {
 
-struct GameData {
-  std::uint8_t ownedCarIndex = 0;
-  std::int32_t playerMoney = 0;
-  std::int32_t unlockedLevel = 0;
-  bool isRemovedAds = false;
-  template <class V>
-  void Visit(V& v) {
-    v("ownedCarIndex", ownedCarIndex);
-    v("playerMoney", playerMoney);
-    v("unlockedLevel", unlockedLevel);
-    v("isRemovedAds", isRemovedAds);
-  }
-};
 
-struct CarDataSlots {
-  bool isCarUnlocked = false;
-  std::int32_t carColorIndex = 0, wrapIndex = 0, windowIndex = 0, rimIndex = 0;
-  std::vector<bool> carColors, wraps, windows, rims;
-  template <class V>
-  void Visit(V& v) {
-    v("isCarUnlocked", isCarUnlocked);
-    v("carColorIndex", carColorIndex);
-    v("wrapIndex", wrapIndex);
-    v("windowIndex", windowIndex);
-    v("rimIndex", rimIndex);
-    v("carColors", carColors);
-    v("wraps", wraps);
-    v("windows", windows);
-    v("rims", rims);
-  }
-};
 
-struct CarDatas {
-  std::vector<CarDataSlots> carDataSlots;
-  template <class V>
-  void Visit(V& v) {
-    v("carDataSlots", carDataSlots);
-  }
-};
 
 // The field kinds the game records do not use yet.
 struct Other {
