@@ -1,7 +1,5 @@
 #include "app/desktop_bindings.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <string>
 
@@ -9,60 +7,12 @@
 #include "controls/mobile_drag.h"
 #include "controls/steering.h"
 #include "platform/input/input.h"
-#include "platform/render/render.h"
 
 namespace {
 const char* const kHeldOps[] = {"Gas", "Brake", "Handbrake", "ArrowLeft", "ArrowRight"};
 }  // namespace
 
-DesktopBindings::DesktopBindings() = default;
-
-DesktopBindings::~DesktopBindings() {
-  if (pad_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad_));
-  if (padSystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
-
-void DesktopBindings::Start() {
-  // Offscreen runs (tests, CI) have no hands on a pad.
-  if (Display::IsHeadless()) return;
-  padSystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  OpenPad();
-}
-
-void DesktopBindings::OpenPad() {
-  if (!padSystem_ || pad_) return;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i) && (pad_ = SDL_GameControllerOpen(i))) {
-      Log::Info(std::string("Gamepad: ") + SDL_GameControllerName(static_cast<SDL_GameController*>(pad_)));
-      return;
-    }
-}
-
-bool DesktopBindings::PadButton(int button) const {
-  return pad_ && SDL_GameControllerGetButton(static_cast<SDL_GameController*>(pad_),
-                                             static_cast<SDL_GameControllerButton>(button));
-}
-
-float DesktopBindings::PadAxis(int axis) const {
-  if (!pad_) return 0.f;
-  return SDL_GameControllerGetAxis(static_cast<SDL_GameController*>(pad_), static_cast<SDL_GameControllerAxis>(axis)) /
-         32767.f;
-}
-
 void DesktopBindings::Update() {
-  if (padSystem_) {
-    SDL_GameControllerUpdate();
-    if (pad_ && !SDL_GameControllerGetAttached(static_cast<SDL_GameController*>(pad_))) {
-      SDL_GameControllerClose(static_cast<SDL_GameController*>(pad_));
-      pad_ = nullptr;
-    }
-    // Look for a newly plugged pad once a second.
-    if (!pad_ && (padRetry_ -= Time::unscaledDeltaTime) <= 0.f) {
-      padRetry_ = 1.f;
-      OpenPad();
-    }
-  }
-
   ControlUI* panel = ControlUI::instance;
   if (!panel || !panel->isActiveAndEnabled()) {
     // Forget what was held: the level clears the inputs when it takes the controls away.
@@ -71,11 +21,11 @@ void DesktopBindings::Update() {
   }
 
   const std::array<bool, kHeldCount> now = {
-      Input::GetKey(KeyCode::W) || Input::GetKey(KeyCode::UpArrow) || PadButton(SDL_CONTROLLER_BUTTON_A) ||
-          PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > triggerThreshold,
-      Input::GetKey(KeyCode::S) || Input::GetKey(KeyCode::DownArrow) || PadButton(SDL_CONTROLLER_BUTTON_B) ||
-          PadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT) > triggerThreshold,
-      Input::GetKey(KeyCode::Space) || PadButton(SDL_CONTROLLER_BUTTON_X),
+      Input::GetKey(KeyCode::W) || Input::GetKey(KeyCode::UpArrow) || Input::GetGamepadButton(GamepadButton::A) ||
+          Input::GetGamepadAxis(GamepadAxis::RightTrigger) > triggerThreshold,
+      Input::GetKey(KeyCode::S) || Input::GetKey(KeyCode::DownArrow) || Input::GetGamepadButton(GamepadButton::B) ||
+          Input::GetGamepadAxis(GamepadAxis::LeftTrigger) > triggerThreshold,
+      Input::GetKey(KeyCode::Space) || Input::GetGamepadButton(GamepadButton::X),
       Input::GetKey(KeyCode::A) || Input::GetKey(KeyCode::LeftArrow),
       Input::GetKey(KeyCode::D) || Input::GetKey(KeyCode::RightArrow),
   };
@@ -86,9 +36,9 @@ void DesktopBindings::Update() {
       panel->CallAction(std::string(kHeldOps[i]) + (now[i] ? "" : "Off"));
     }
 
-  const std::array<bool, kTapCount> pad = {PadButton(SDL_CONTROLLER_BUTTON_Y), PadButton(SDL_CONTROLLER_BUTTON_BACK),
-                                           PadButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
-                                           PadButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
+  const std::array<bool, kTapCount> pad = {
+      Input::GetGamepadButton(GamepadButton::Y), Input::GetGamepadButton(GamepadButton::Back),
+      Input::GetGamepadButton(GamepadButton::LeftShoulder), Input::GetGamepadButton(GamepadButton::RightShoulder)};
   auto tapped = [&](Tap t, KeyCode key) { return Input::GetKeyDown(key) || (pad[t] && !padTaps_[t]); };
   if (tapped(kGear, KeyCode::G)) panel->CallAction(panel->gear ? "GearR" : "GearD");
   if (tapped(kReset, KeyCode::R)) panel->ResetCar();
@@ -101,8 +51,8 @@ void DesktopBindings::Update() {
 // After the steering widgets' own writes, so the stick wins while it is out of its dead zone.
 void DesktopBindings::LateUpdate() {
   ControlUI* panel = ControlUI::instance;
-  if (!pad_ || !panel || !panel->isActiveAndEnabled() || !panel->vehicleInput) return;
-  const float x = PadAxis(SDL_CONTROLLER_AXIS_LEFTX);
+  if (!Input::HasGamepad() || !panel || !panel->isActiveAndEnabled() || !panel->vehicleInput) return;
+  const float x = Input::GetGamepadAxis(GamepadAxis::LeftX);
   if (std::fabs(x) > stickDeadZone) {
     const float value = Mathf::Clamp((x - std::copysign(stickDeadZone, x)) / (1.f - stickDeadZone), -1.f, 1.f);
     panel->vehicleInput->steering = value;

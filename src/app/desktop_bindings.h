@@ -15,14 +15,10 @@
 
 class DesktopBindings : public Component {
  public:
-  DesktopBindings();
-  ~DesktopBindings() override;
-
   float stickDeadZone = 0.15f;
   float triggerThreshold = 0.3f;
 
  protected:
-  void Start() override;
   void Update() override;
   void LateUpdate() override;
 
@@ -30,14 +26,7 @@ class DesktopBindings : public Component {
   enum Held { kGas, kBrake, kHandbrake, kLeft, kRight, kHeldCount };
   enum Tap { kGear, kReset, kHorn, kCamera, kTapCount };
 
-  void OpenPad();
-  bool PadButton(int button) const;
-  float PadAxis(int axis) const;
-
   std::array<bool, kHeldCount> held_{};
   std::array<bool, kTapCount> padTaps_{};  // pad buttons down last frame, for presses
   bool stickSteering_ = false;
-  void* pad_ = nullptr;  // the game controller, when one is plugged in
-  bool padSystem_ = false;
-  float padRetry_ = 0.f;
 };

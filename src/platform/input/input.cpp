@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,15 +22,36 @@ constexpr int kKeyCount = static_cast<int>(KeyCode::RightAlt) + 1;
 constexpr int kMouseFinger = 0;
 constexpr int kMirrorFinger = 1;
 
+// Indexed by GamepadButton and GamepadAxis.
+constexpr SDL_GameControllerButton kSdlButtons[] = {
+    SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,  SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+};
+constexpr SDL_GameControllerAxis kSdlAxes[] = {
+    SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,
+    SDL_CONTROLLER_AXIS_RIGHTX,      SDL_CONTROLLER_AXIS_RIGHTY,
+    SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+};
+constexpr int kPadButtonCount = static_cast<int>(std::size(kSdlButtons));
+constexpr int kPadAxisCount = static_cast<int>(std::size(kSdlAxes));
+static_assert(kPadButtonCount == static_cast<int>(GamepadButton::DPadRight) + 1);
+static_assert(kPadAxisCount == static_cast<int>(GamepadAxis::RightTrigger) + 1);
+
 // One queued change, from SDL or injected; applied at the next frame start.
 struct Event {
-  enum class Kind { Touch, MouseButton, MouseMove, Key } kind;
-  int id = 0;  // finger id or mouse button
+  enum class Kind { Touch, MouseButton, MouseMove, Key, PadButton, PadAxis } kind;
+  int id = 0;  // finger id, mouse button, pad button or pad axis
   TouchPhase phase = TouchPhase::Began;
   Vector2 position;
   bool down = false;
   bool fromTouch = false;  // a mouse event SDL made from a touch: no mouse finger for it
   KeyCode key = KeyCode::None;
+  float value = 0.f;  // pad axis
 };
 
 struct State {
@@ -40,6 +63,10 @@ struct State {
   std::array<bool, 3> held{}, pressed{}, released{};
   std::array<bool, kKeyCount> keys{}, keysDown{}, keysUp{};
   Vector2 mouse, mouseDelta;
+  // The real pad as sampled this frame, and the injected one beside it.
+  std::array<bool, kPadButtonCount> padButtons{}, injectedButtons{};
+  std::array<float, kPadAxisCount> padAxes{}, injectedAxes{};
+  bool padPlugged = false, padInjected = false;
   bool mouseFinger = false, mirrorFinger = false;
   std::map<SDL_FingerID, int> sdlFingers;
   std::optional<Vector3> simulated;
@@ -57,6 +84,13 @@ State& S() {
 }
 
 SDL_Sensor* g_accelerometer = nullptr;  // kept for the whole run once opened
+SDL_GameController* g_pad = nullptr;     // kept across engines while it stays plugged in
+Uint64 g_nextPadLook = 0;                // SDL ticks
+
+float ClampAxis(int axis, float v) {
+  const bool trigger = axis >= static_cast<int>(GamepadAxis::LeftTrigger);
+  return Mathf::Clamp(v, trigger ? 0.f : -1.f, 1.f);
+}
 
 int IndexOf(int fingerId) {
   const auto& t = S().touches;
@@ -159,6 +193,16 @@ void Apply(const Event& e, std::vector<Event>& fingerEvents) {
       }
       break;
     }
+    case Event::Kind::PadButton:
+      if (e.id < 0 || e.id >= kPadButtonCount) break;
+      s.injectedButtons[e.id] = e.down;
+      s.padInjected = true;
+      break;
+    case Event::Kind::PadAxis:
+      if (e.id < 0 || e.id >= kPadAxisCount) break;
+      s.injectedAxes[e.id] = ClampAxis(e.id, e.value);
+      s.padInjected = true;
+      break;
   }
 }
 
@@ -326,6 +370,37 @@ void OpenAccelerometer() {
   if (!g_accelerometer) SDL_QuitSubSystem(SDL_INIT_SENSOR);
 }
 
+void OpenPad() {
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; ++i)
+    if (SDL_IsGameController(i) && (g_pad = SDL_GameControllerOpen(i))) {
+      const char* name = SDL_GameControllerName(g_pad);
+      Log::Info(std::string("Gamepad: ") + (name ? name : "unnamed"));
+    }
+}
+
+// Only with SDL video up: offscreen runs (tests, CI) have no hands on a pad.
+void SamplePad() {
+  State& s = S();
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) g_pad = nullptr;  // shutting SDL down closed it
+  if (g_pad) SDL_GameControllerUpdate();
+  if (g_pad && !SDL_GameControllerGetAttached(g_pad)) {
+    Log::Info("Gamepad unplugged");
+    SDL_GameControllerClose(g_pad);
+    g_pad = nullptr;
+  }
+  // Looking for a pad walks the devices: once a second is enough to notice one plugged in.
+  if (!g_pad && SDL_GetTicks64() >= g_nextPadLook) {
+    g_nextPadLook = SDL_GetTicks64() + 1000;
+    OpenPad();
+  }
+  if (!g_pad) return;
+  s.padPlugged = true;
+  for (int i = 0; i < kPadButtonCount; ++i) s.padButtons[i] = SDL_GameControllerGetButton(g_pad, kSdlButtons[i]);
+  for (int i = 0; i < kPadAxisCount; ++i)
+    s.padAxes[i] = ClampAxis(i, SDL_GameControllerGetAxis(g_pad, kSdlAxes[i]) / 32767.f);
+}
+
 void FrameStart() {
   State& s = S();
   s.pressed = s.released = {};
@@ -345,7 +420,13 @@ void FrameStart() {
     s.changed[i] = false;
   }
 
-  if (SDL_WasInit(SDL_INIT_VIDEO)) Poll();
+  s.padPlugged = false;
+  s.padButtons = {};
+  s.padAxes = {};
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    Poll();
+    SamplePad();
+  }
   std::vector<Event> fingerEvents = std::exchange(s.carried, {});  // held-back changes go first
   for (const Event& e : std::exchange(s.queue, {})) Apply(e, fingerEvents);
 
@@ -380,6 +461,21 @@ void Input::Install() {
   s.engine = &Engine::Current();
   s.engine->AddSystem(Engine::Stage::FrameStart, FrameStart, 0);
   OpenAccelerometer();
+}
+
+bool Input::HasGamepad() { return S().padPlugged || S().padInjected; }
+
+bool Input::GetGamepadButton(GamepadButton button) {
+  const int i = static_cast<int>(button);
+  const State& s = S();
+  return i >= 0 && i < kPadButtonCount && (s.padButtons[i] || s.injectedButtons[i]);
+}
+
+float Input::GetGamepadAxis(GamepadAxis axis) {
+  const int i = static_cast<int>(axis);
+  if (i < 0 || i >= kPadAxisCount) return 0.f;
+  const State& s = S();
+  return std::fabs(s.injectedAxes[i]) > std::fabs(s.padAxes[i]) ? s.injectedAxes[i] : s.padAxes[i];
 }
 
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
@@ -444,6 +540,14 @@ void Input::InjectMouseMove(Vector2 position) { S().queue.push_back({Event::Kind
 
 void Input::InjectKey(KeyCode key, bool down) {
   S().queue.push_back({Event::Kind::Key, 0, {}, {}, down, false, key});
+}
+
+void Input::InjectGamepadButton(GamepadButton button, bool down) {
+  S().queue.push_back({Event::Kind::PadButton, static_cast<int>(button), {}, {}, down});
+}
+
+void Input::InjectGamepadAxis(GamepadAxis axis, float value) {
+  S().queue.push_back({Event::Kind::PadAxis, static_cast<int>(axis), {}, {}, false, false, KeyCode::None, value});
 }
 
 void Input::SimulateAcceleration(Vector3 g) { S().simulated = g; }

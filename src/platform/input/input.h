@@ -7,6 +7,9 @@
 // twists about the centre. Without an accelerometer, acceleration() follows the arrow keys and
 // WASD: x = "Horizontal", y = "Vertical", z makes up the rest of 1 g (a phone lying face up reads
 // (0, 0, -1)); SimulateAcceleration replaces both. Android's back key arrives as Escape.
+//
+// Gamepad: the first game controller plugged in, sampled at the frame start while SDL video is up
+// (never in offscreen runs); another one is looked for once a second after it is pulled out.
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -34,11 +37,19 @@ enum class KeyCode {
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
 };
 
+enum class GamepadButton {
+  A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DPadUp, DPadDown, DPadLeft, DPadRight,
+};
+
+// Sticks read -1..1 (x right, y down, as the pad reports them); triggers 0..1.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
+
 class Input {
  public:
   // Adds the frame-start system (order 0) to the current engine: it pumps SDL's events when SDL
-  // video is up, applies injected events, and opens the accelerometer when SDL has one. Call once
-  // per engine; a second call does nothing.
+  // video is up (and samples the gamepad), applies injected events, and opens the accelerometer
+  // when SDL has one. Call once per engine; a second call does nothing.
   static void Install();
 
   // Fingers on the screen this frame, in the order they went down.
@@ -68,12 +79,23 @@ class Input {
   // this file for the desktop.
   static Vector3 acceleration();
 
+  // A gamepad is plugged in, or one was injected since the engine started.
+  static bool HasGamepad();
+  // Held this frame; false without a gamepad.
+  static bool GetGamepadButton(GamepadButton button);
+  // This frame's position (see GamepadAxis for the ranges); 0 without a gamepad.
+  static float GetGamepadAxis(GamepadAxis axis);
+
   // Injected events join the queue and are applied at the next frame start, in order, like
   // real ones; tests and the autopilot use them.
   static void InjectTouch(int fingerId, TouchPhase phase, Vector2 position);
   static void InjectMouseButton(int button, bool down, Vector2 position);
   static void InjectMouseMove(Vector2 position);
   static void InjectKey(KeyCode key, bool down);
+  // An injected pad sits beside the real one: a button reads held if either holds it, an axis
+  // reads whichever of the two is further from rest. Values beyond the axis's range are clamped.
+  static void InjectGamepadButton(GamepadButton button, bool down);
+  static void InjectGamepadAxis(GamepadAxis axis, float value);
   // Replaces the sensor (or the desktop's keys) with a fixed reading until the engine is reset.
   static void SimulateAcceleration(Vector3 g);
 

@@ -243,6 +243,91 @@ TEST_F(InputTest, AccelerationFollowsKeysOnADesktopUnlessSimulated) {
   EXPECT_TRUE(Input::acceleration() == (Vector3{-0.3f, -0.9f, 0.1f}));
 }
 
+constexpr GamepadButton kAllButtons[] = {
+    GamepadButton::A,         GamepadButton::B,          GamepadButton::X,           GamepadButton::Y,
+    GamepadButton::Back,      GamepadButton::Start,      GamepadButton::LeftStick,   GamepadButton::RightStick,
+    GamepadButton::LeftShoulder, GamepadButton::RightShoulder, GamepadButton::DPadUp, GamepadButton::DPadDown,
+    GamepadButton::DPadLeft,  GamepadButton::DPadRight,
+};
+constexpr GamepadAxis kAllAxes[] = {GamepadAxis::LeftX,  GamepadAxis::LeftY,       GamepadAxis::RightX,
+                                    GamepadAxis::RightY, GamepadAxis::LeftTrigger, GamepadAxis::RightTrigger};
+
+void ExpectPadAtRest(const char* when) {
+  for (GamepadButton b : kAllButtons) EXPECT_FALSE(Input::GetGamepadButton(b)) << when << " button " << int(b);
+  for (GamepadAxis a : kAllAxes) EXPECT_EQ(Input::GetGamepadAxis(a), 0.f) << when << " axis " << int(a);
+}
+
+TEST_F(InputTest, WithoutAPadNothingIsHeld) {
+  Step();
+  EXPECT_FALSE(Input::HasGamepad());
+  ExpectPadAtRest("no pad");
+  EXPECT_FALSE(Input::GetGamepadButton(static_cast<GamepadButton>(99)));
+  EXPECT_EQ(Input::GetGamepadAxis(static_cast<GamepadAxis>(-1)), 0.f);
+}
+
+TEST_F(InputTest, InjectedPadButtonsAreHeldUntilReleased) {
+  Input::InjectGamepadButton(GamepadButton::A, true);
+  Input::InjectGamepadButton(GamepadButton::Start, true);
+  Input::InjectGamepadButton(GamepadButton::DPadRight, true);
+  EXPECT_FALSE(Input::HasGamepad()) << "applied at the next frame start, like other injections";
+  Step(2);
+  ASSERT_TRUE(Input::HasGamepad());
+  for (GamepadButton b : kAllButtons)
+    EXPECT_EQ(Input::GetGamepadButton(b),
+              b == GamepadButton::A || b == GamepadButton::Start || b == GamepadButton::DPadRight)
+        << int(b);
+  Input::InjectGamepadButton(GamepadButton::A, false);
+  Input::InjectGamepadButton(GamepadButton::Start, false);
+  Input::InjectGamepadButton(GamepadButton::DPadRight, false);
+  Step();
+  EXPECT_TRUE(Input::HasGamepad()) << "an injected pad stays plugged in";
+  ExpectPadAtRest("released");
+}
+
+TEST_F(InputTest, InjectedPadAxesReadBackWithinTheirRange) {
+  struct Case {
+    GamepadAxis axis;
+    float injected, read;
+  };
+  const Case cases[] = {
+      {GamepadAxis::LeftX, -0.5f, -0.5f},       {GamepadAxis::LeftX, 0.25f, 0.25f},
+      {GamepadAxis::LeftY, 1.7f, 1.f},          {GamepadAxis::RightX, -3.f, -1.f},
+      {GamepadAxis::RightY, 0.9f, 0.9f},        {GamepadAxis::LeftTrigger, 0.6f, 0.6f},
+      {GamepadAxis::LeftTrigger, -0.4f, 0.f},   {GamepadAxis::RightTrigger, 2.f, 1.f},
+  };
+  for (const Case& c : cases) {
+    Input::InjectGamepadAxis(c.axis, c.injected);
+    Step();
+    for (GamepadAxis a : kAllAxes)
+      EXPECT_EQ(Input::GetGamepadAxis(a), a == c.axis ? c.read : 0.f)
+          << "axis " << int(a) << " after injecting " << c.injected << " into " << int(c.axis);
+    Input::InjectGamepadAxis(c.axis, 0.f);
+    Step();
+  }
+  ExpectPadAtRest("back at rest");
+}
+
+// Outside the fixture: two engines one after the other, as two runs of a test binary see them.
+TEST(InputResetTest, ANewEngineUnplugsTheInjectedPad) {
+  Log::SetEcho(false);
+  TempDataDir dataDir;
+  {
+    Engine first;
+    Input::Install();
+    Input::InjectGamepadButton(GamepadButton::B, true);
+    Input::InjectGamepadAxis(GamepadAxis::RightTrigger, 1.f);
+    first.StepFrames(1, 1.f / 60.f);
+    ASSERT_TRUE(Input::GetGamepadButton(GamepadButton::B));
+    Input::InjectGamepadButton(GamepadButton::Y, true);  // still queued when the engine goes
+  }
+  Engine second;
+  Input::Install();
+  second.StepFrames(1, 1.f / 60.f);
+  EXPECT_FALSE(Input::HasGamepad());
+  ExpectPadAtRest("new engine");
+  Log::SetEcho(true);
+}
+
 // Real SDL events through the dummy video driver: what the pump makes of them.
 class SdlEventTest : public InputTest {
  protected:
@@ -296,6 +381,17 @@ TEST_F(SdlEventTest, ResizeReachesTheHandlerAndQuitStopsTheEngine) {
   PushType(SDL_QUIT);
   Step();
   EXPECT_TRUE(engine.quitRequested());
+}
+
+TEST_F(SdlEventTest, PadLookupWithVideoUpFindsNoneOnAMachineWithoutOne) {
+  Step(3);
+  if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a joystick is plugged into this machine";
+  EXPECT_FALSE(Input::HasGamepad());
+  ExpectPadAtRest("no pad plugged in");
+  Input::InjectGamepadAxis(GamepadAxis::LeftX, -0.75f);
+  Step();
+  EXPECT_TRUE(Input::HasGamepad());
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftX), -0.75f) << "the injected pad beside the real lookup";
 }
 
 TEST_F(SdlEventTest, PointerAndFingerPositionsTurnToBottomLeftOrigin) {
