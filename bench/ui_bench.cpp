@@ -1,5 +1,5 @@
-// The UI demo screen (tests/menu/ui_demo_scene.h) drawn offscreen: the whole frame, the UI pass
-// alone and its layout alone, with the draw calls it costs; and a menu of 300 buttons.
+// The UI demo screen (tests/menu/ui_demo_scene.h) drawn offscreen: the whole frame, the UI pass's
+// CPU side and its layout alone, with the draw calls it costs; and a menu of 300 buttons.
 //
 //   ui_bench [--benchmark_filter=...]   (UI_DEMO_PNG=prefix writes prefix-WxH.png of the screen)
 #include <benchmark/benchmark.h>
@@ -18,6 +18,14 @@ void Finish() {
   Texture2D pixel(1, 1);
   RenderTexture::active = nullptr;
   pixel.ReadPixels({0, 0, 1, 1}, 0, 0);
+}
+
+// One whole-frame read before timing: without it llvmpipe makes each later one-pixel read (the
+// sync after every timed frame) cost hundreds of milliseconds at 2400 x 1080.
+void Prime() {
+  Texture2D whole(Screen::width, Screen::height);
+  RenderTexture::active = nullptr;
+  whole.ReadPixels({0, 0, float(Screen::width), float(Screen::height)}, 0, 0);
 }
 
 void Counters(benchmark::State& state) {
@@ -39,6 +47,7 @@ bool Settle(Engine& engine, benchmark::State& state) {
   engine.StepFrames(100);
   Input::InjectTouch(0, TouchPhase::Began, {Screen::width * 0.5f - 244 * s.canvas->scaleFactor(), 50 * s.canvas->scaleFactor()});
   engine.StepFrames(20);
+  Prime();
   if (const char* prefix = std::getenv("UI_DEMO_PNG"))
     Display::SaveScreenshot(std::string(prefix) + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
   return true;
@@ -55,13 +64,19 @@ void BM_UIDemoFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Only the UI pass: layout, geometry, batching and its draw calls.
-void BM_UIDemoPass(benchmark::State& state) {
+// The UI pass on the CPU: layout, text, geometry, batching and handing the draw calls to GL (the
+// GPU's share is in the frame time above).
+void BM_UIDemoPassCpu(benchmark::State& state) {
   Engine engine;
   if (!Settle(engine, state)) return;
+  int n = 0;
   for (auto _ : state) {
     UIOverlay::Draw();
-    Finish();
+    if (++n % 32 == 0) {
+      state.PauseTiming();
+      Finish();
+      state.ResumeTiming();
+    }
   }
   Counters(state);
 }
@@ -93,6 +108,7 @@ void BM_UIThreeHundredButtons(benchmark::State& state) {
     ui_demo::Write(t, "Item " + std::to_string(i), 13, ui_demo::kText, TextAnchor::MiddleCenter);
   }
   engine.StepFrames(30);
+  Prime();
   for (auto _ : state) {
     engine.Step(1.f / 60.f);
     Finish();
@@ -103,7 +119,7 @@ void BM_UIThreeHundredButtons(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_UIDemoFrame)->Args({1280, 720})->Args({2400, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UIDemoPass)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UIDemoPassCpu)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UIDemoLayout)->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UIThreeHundredButtons)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -156,8 +156,9 @@ inline Scene Build() {
   GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
   // Background: a vertical gradient, packed into the UI atlas so that it batches with the panels.
-  Texture2D gradient(1, 64, TextureFormat::RGBA32);
-  for (int y = 0; y < 64; ++y) gradient.SetPixel(0, y, Color::Lerp(kBackgroundBottom, kBackgroundTop, y / 63.f));
+  Texture2D gradient(16, 64, TextureFormat::RGBA32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 16; ++x) gradient.SetPixel(x, y, Color::Lerp(kBackgroundBottom, kBackgroundTop, y / 63.f));
   RectTransform* bg = Node(root, "Background");
   bg->Stretch();
   Paint(bg, Color::white, UIAtlas::Add(gradient, {}, "demo background"))->raycastTarget = false;

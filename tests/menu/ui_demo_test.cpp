@@ -1,7 +1,6 @@
 // The UI demo screen rendered offscreen: decisive pixels of every kind of widget, so that a broken
 // renderer, layout, fill or font path fails here. Set UI_DEMO_PNG to keep the picture.
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/input/input.h"
 #include "support/headless_engine.h"

@@ -81,11 +81,6 @@ bool EventSystem::IsPointerOverGameObject(int fingerId) const {
   return false;
 }
 
-const PointerEventData* EventSystem::pointer(int fingerId) const {
-  auto it = pointers_.find(fingerId);
-  return it == pointers_.end() ? nullptr : &it->second;
-}
-
 void EventSystem::Update() {
   if (g_current.get() != this) return;
   for (const Touch& t : Input::touches()) {

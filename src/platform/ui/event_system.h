@@ -84,9 +84,6 @@ class EventSystem : public Component {
   // Whether this finger is on the screen over a UI widget.
   bool IsPointerOverGameObject(int fingerId) const;
 
-  // The event data of a finger that is down, or nullptr.
-  const PointerEventData* pointer(int fingerId) const;
-
   // The first handler of kind T from go upwards (go included), and its object.
   template <class T>
   static T* FindHandler(GameObject* go, GameObject** owner = nullptr);

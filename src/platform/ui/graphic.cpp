@@ -72,11 +72,6 @@ Vector2 MapUV(const Rect& r, const Rect& uv, Vector2 p) {
 
 }  // namespace
 
-void Image::SetNativeSize() {
-  const Rect px = SpritePixels(sprite.get());
-  if (px.width > 0 && px.height > 0) rectTransform()->SetSizeDelta({px.width, px.height});
-}
-
 void Image::Populate(UIMesh& mesh, const UIDrawContext& ctx) {
   mesh.texture = sprite && sprite->texture ? sprite->texture.get() : nullptr;
   const Color32 c = drawColor();

@@ -78,9 +78,6 @@ class Image : public Graphic {
   bool preserveAspect = false;  // simple and filled: fit the sprite's aspect inside the rectangle
   float pixelsPerUnitMultiplier = 1.f;  // sliced: canvas units per border pixel is 1 / this
 
-  // Sizes the rectangle to the sprite's pixels.
-  void SetNativeSize();
-
   void Populate(UIMesh& mesh, const UIDrawContext& ctx) override;
 
  private:

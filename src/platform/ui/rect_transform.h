@@ -39,7 +39,6 @@ class RectTransform : public Component {
 
   // The rectangle in local space: its origin is the pivot.
   Rect rect() const;
-  Vector2 size() const { return rect().size(); }
   // Local corners: bottom-left, top-left, top-right, bottom-right.
   void GetLocalCorners(Vector3 corners[4]) const;
   // World (for an overlay canvas: screen) corners in the same order.

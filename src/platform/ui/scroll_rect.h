@@ -29,8 +29,6 @@ class ScrollRect : public Component, public IBeginDragHandler, public IDragHandl
   float verticalNormalizedPosition() const;
   void SetHorizontalNormalizedPosition(float v) { SetNormalized(0, v); }
   void SetVerticalNormalizedPosition(float v) { SetNormalized(1, v); }
-  Vector2 velocity() const { return velocity_; }
-  void StopMovement() { velocity_ = Vector2::zero; }
 
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 // ---- Selectable --------------------------------------------------------------------------------
 
@@ -122,13 +123,6 @@ std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
 void ToggleGroup::NotifyToggleOn(Toggle* on) {
   for (Toggle* t : ActiveToggles())
     if (t != on) t->SetIsOn(false);
-}
-
-void ToggleGroup::SetAllTogglesOff() {
-  const bool allow = allowSwitchOff;
-  allowSwitchOff = true;
-  for (Toggle* t : ActiveToggles()) t->SetIsOn(false);
-  allowSwitchOff = allow;
 }
 
 // ---- sliding helpers -----------------------------------------------------------------------------

@@ -70,7 +70,6 @@ class ToggleGroup : public Component {
 
   std::vector<Toggle*> ActiveToggles() const;
   bool AnyTogglesOn() const { return !ActiveToggles().empty(); }
-  void SetAllTogglesOff();
 
  private:
   friend class Toggle;

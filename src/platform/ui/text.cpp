@@ -198,27 +198,6 @@ int Text::resolvedFontSize() {
   return layout_.size;
 }
 
-float Text::preferredWidth() {
-  const auto f = ResolvedFont();
-  if (!f) return 0.f;
-  const float scale = CanvasScale();
-  const int px = std::max(1, int(std::lround(fontSize * scale)));
-  const std::u32string s = DecodeUtf8(text);
-  float widest = 0;
-  for (const Span& sp : BreakLines(*f, px, s, 0.f, false)) widest = std::max(widest, Measure(*f, px, s, sp.begin, sp.end));
-  return widest / scale;
-}
-
-float Text::preferredHeight() {
-  const auto f = ResolvedFont();
-  if (!f) return 0.f;
-  const float scale = CanvasScale();
-  const int px = std::max(1, int(std::lround(fontSize * scale)));
-  const std::u32string s = DecodeUtf8(text);
-  const auto spans = BreakLines(*f, px, s, rectTransform()->rect().width * scale, horizontalOverflow == HorizontalWrapMode::Wrap);
-  return BlockHeight(*f, px, f->LineHeight(px) * lineSpacing, spans.size()) / scale;
-}
-
 void Text::Prepare(const UIDrawContext& ctx) {
   Relayout(ctx.rect, ctx.canvasScale);
   if (!layout_.font) return;

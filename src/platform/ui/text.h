@@ -45,9 +45,6 @@ class Text : public Graphic {
   std::vector<TextLine> GetLines();
   // The font size drawn (fontSize, or the best fit's).
   int resolvedFontSize();
-  // Width and height the text needs on one line per paragraph, in canvas units.
-  float preferredWidth();
-  float preferredHeight();
 
   void Prepare(const UIDrawContext& ctx) override;
   void Populate(UIMesh& mesh, const UIDrawContext& ctx) override;

@@ -16,7 +16,6 @@ class UIEvent {
   }
   void RemoveListener(int id) { std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; }); }
   void RemoveAllListeners() { listeners_.clear(); }
-  int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
   // Calls every listener in the order they were added. A listener may add or remove listeners;
   // the call in progress goes to the ones there when it began.
