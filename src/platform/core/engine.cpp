@@ -35,7 +35,8 @@ void Object::DontDestroyOnLoad(Object* object) {
 // ---- lifetime of the engine --------------------------------------------------------------------
 
 Engine::Engine() {
-  if (g_current) Log::Error("A second engine was created; the newest one is current");
+  // Engines stack: a test may run a fresh one inside another; the newest is current.
+  previous_ = g_current;
   g_current = this;
   Time::deltaTime = Time::unscaledDeltaTime = 0.f;
   Time::timeScale = 1.f;
@@ -56,7 +57,7 @@ Engine::~Engine() {
   routines_.clear();
   invokes_.clear();
   graveyard_.clear();
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) g_current = previous_;
 }
 
 Engine& Engine::Current() { return *g_current; }

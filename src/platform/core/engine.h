@@ -145,6 +145,7 @@ class Engine {
   bool paused_ = false;
   bool quit_ = false;
   bool tearingDown_ = false;
+  Engine* previous_ = nullptr;  // the engine that was current before this one
 };
 
 // Scene access in the engine's usual spelling.
