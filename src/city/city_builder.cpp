@@ -130,7 +130,27 @@ Look LookOf(const std::string& style, int index) {
   return {kPlain, 4.f, false, false};
 }
 
-void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData& data, int index) {
+// How high up wall w (south, east, north, west) of building i is hidden by a neighbour standing
+// against it along its whole width: that part is never seen, so it is not drawn.
+float HiddenUpTo(const CityData& data, const std::vector<int>& block, int i, int w) {
+  constexpr float kTouch = 0.02f;
+  const CityBuilding& a = data.buildings[i];
+  float hidden = a.y;
+  for (int j : block) {
+    const CityBuilding& b = data.buildings[j];
+    if (j == i || b.y > a.y + kTouch) continue;
+    const bool alongX = w % 2 == 0;  // south and north walls run along x
+    const float face = alongX ? a.z + (w == 0 ? -a.d : a.d) * 0.5f : a.x + (w == 3 ? -a.w : a.w) * 0.5f;
+    const float other = alongX ? b.z + (w == 0 ? b.d : -b.d) * 0.5f : b.x + (w == 3 ? b.w : -b.w) * 0.5f;
+    const float lo = alongX ? a.x - a.w * 0.5f : a.z - a.d * 0.5f, hi = alongX ? a.x + a.w * 0.5f : a.z + a.d * 0.5f;
+    const float blo = alongX ? b.x - b.w * 0.5f : b.z - b.d * 0.5f, bhi = alongX ? b.x + b.w * 0.5f : b.z + b.d * 0.5f;
+    if (Mathf::Abs(face - other) < kTouch && blo <= lo + kTouch && bhi >= hi - kTouch) hidden = std::max(hidden, b.y + b.h);
+  }
+  return hidden + data.kerbHeight;
+}
+
+void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData& data, const std::vector<int>& block,
+                 int index) {
   const CityBuilding& b = data.buildings[index];
   const CityFacade& facade = data.facades[b.facade];
   const Look look = LookOf(facade.style, index);
@@ -146,7 +166,9 @@ void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData&
   for (int w = 0; w < 4; ++w) {
     const Vector3 a = corners[w], c = corners[w + 1];
     const float length = Vector3::Distance(a, c);
+    const float hidden = HiddenUpTo(data, block, index, w);
     for (int f = 0; f < floors; ++f) {
+      if (base + (f + 1) * kFloor <= hidden + 0.01f) continue;
       const bool shop = shops && f == 0;
       const CityTextures::Band band = shop ? CityTextures::kShop : look.band;
       const float bays = std::max(1.f, std::round(length / (shop ? 5.5f : look.bay)));
@@ -155,7 +177,7 @@ void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData&
                    normals[w], {BandUV(band, 0, 0), BandUV(band, 0, 1), BandUV(band, bays, 1), BandUV(band, bays, 0)},
                    colour);
     }
-    const float plainFrom = base + floors * kFloor;
+    const float plainFrom = std::max(base + floors * kFloor, hidden);
     if (top - plainFrom > 0.01f)
       mesh.FlatQuad(sub, a + Vector3{0, plainFrom, 0}, a + Vector3{0, top, 0}, c + Vector3{0, top, 0},
                     c + Vector3{0, plainFrom, 0}, normals[w], PlainUV(), colour);
@@ -334,8 +356,10 @@ void CityBuilder::BuildBlock(int block, Transform* root) const {
   MeshBuilder mesh(2);
   CollisionBuilder obstacles, solid;
   const bool buildingsEngel = d.IsObstacle("building");
+  std::vector<int> buildings;
   for (int i = 0; i < static_cast<int>(d.buildings.size()); ++i)
-    if (d.buildings[i].block == block) AddBuilding(mesh, buildingsEngel ? obstacles : solid, d, i);
+    if (d.buildings[i].block == block) buildings.push_back(i);
+  for (int i : buildings) AddBuilding(mesh, buildingsEngel ? obstacles : solid, d, buildings, i);
   const CityBlock& blk = d.blocks[block];
   for (int i = 0; i < static_cast<int>(d.props.size()); ++i) {
     const CityProp& p = d.props[i];

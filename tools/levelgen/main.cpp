@@ -4,10 +4,10 @@
 // level catalogue are set from the planned routes (its prefabs and passengers are kept).
 //
 // Per level: a car start, a pick-up and a drop-off among the city's stopping spots, with routes
-// that grow longer level by level; the passenger on the pavement across the road from the
-// pick-up, where the boarding zone by the car's front left door reaches; wrong-way triggers on the
-// junction exits the route does not take; arrows through the first turns; cones and barriers by
-// the kerb, off the racing line; and more traffic each level.
+// that grow longer level by level; the passenger at the pick-up on the centre line by the car's
+// front left door, within its boarding zone; wrong-way triggers on the junction exits the route
+// does not take; arrows through the first turns; cones and barriers by the kerb, off the racing
+// line; and more traffic each level.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,12 +27,13 @@ namespace {
 
 // ---- tuning ------------------------------------------------------------------------------------
 
-constexpr float kPassengerOut = 5.55f;   // lane centre to the waiting passenger, across the road
+constexpr float kPassengerAlong = 0.4f;  // the waiting passenger stands this far ahead of the car's centre
 constexpr float kObstacleOut = 1.5f;     // lane centre to an obstacle, towards the kerb
 constexpr float kStopClear = 30.f;       // no obstacle this close to a stop of the course
 constexpr float kRouteClear = 1.9f;      // a wrong-way box keeps this far from the route's lane centres
-constexpr float kWalkSpeed = 1.2f;       // m/s, the passenger on the way to the door
+constexpr float kWalkSpeed = 1.f;        // m/s, the passenger on the way to the door
 constexpr float kHandOver = 3.f;         // seconds before the controls come back
+constexpr float kTrafficSlowing = 60.f;  // this many traffic cars double a drive's time
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 float Round2(float v) { return std::round(v * 100.f) / 100.f; }
@@ -55,43 +56,20 @@ Vector3 RightOf(const Vector3& forward) { return Vector3{forward.z, 0.f, -forwar
 
 struct Spot {
   const CityStop* stop;
-  CoursePose pose;           // where the car stands
-  CoursePose passenger;      // where a passenger waits for it
-  bool boarding = false;     // a passenger can wait there
+  CoursePose pose;       // where the car stands
+  CoursePose passenger;  // where a passenger waits for it
 };
 
-bool OnPavementEdge(const CityData& city, const Vector3& p) {
-  for (const CityBlock& b : city.blocks) {
-    if (p.x < b.x0 + 0.2f || p.x > b.x1 - 0.2f || p.z < b.z0 + 0.2f || p.z > b.z1 - 0.2f) continue;
-    const float edge = std::min({p.x - b.x0, b.x1 - p.x, p.z - b.z0, b.z1 - p.z});
-    return edge <= 1.f;
-  }
-  return false;
-}
-
-bool ClearOfProps(const CityData& city, const Vector3& p, float radius) {
-  for (const CityProp& prop : city.props)
-    if (Vector3::Distance({prop.x, 0, prop.z}, {p.x, 0, p.z}) < radius + (prop.kind == "fountain" ? 3.f : 0.f))
-      return false;
-  return true;
-}
-
-std::vector<Spot> Spots(const CityData& city, const LaneGraph& g) {
+std::vector<Spot> Spots(const LaneGraph& g, const CityData& city) {
   std::vector<Spot> out;
   for (const CityStop& s : city.stops) {
-    Spot spot{&s, {Round2(s.x), 0.f, Round2(s.z), Round2(s.yaw)}, {}, false};
-    const Vector3 centre = g.PointAt(s.edge, s.s);
+    Spot spot{&s, {Round2(s.x), 0.f, Round2(s.z), Round2(s.yaw)}, {}};
+    // On the centre line by the car's front left door, facing the car: the boarding zone reaches
+    // it, and on the way to the door the passenger never steps into a lane the traffic uses.
     const Vector3 forward = g.DirectionAt(s.edge, s.s);
-    const Vector3 left = -RightOf(forward);
-    // Along the car a little, to stand clear of lamps and trees; the zone is 8 m long.
-    for (float along : {0.4f, -0.8f, 1.6f, -2.f}) {
-      Vector3 p = centre + left * kPassengerOut + forward * along;
-      p.y = city.kerbHeight;
-      if (!OnPavementEdge(city, p) || !ClearOfProps(city, p, 1.3f)) continue;
-      spot.passenger = {Round2(p.x), Round2(p.y), Round2(p.z), Round2(Yaw(-left))};
-      spot.boarding = true;
-      break;
-    }
+    const Vector3 right = RightOf(forward);
+    const Vector3 p = g.PointAt(s.edge, s.s) - right * (city.laneWidth * 0.5f) + forward * kPassengerAlong;
+    spot.passenger = {Round2(p.x), 0.f, Round2(p.z), Round2(Yaw(right))};
     out.push_back(spot);
   }
   return out;
@@ -303,10 +281,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "levelgen: the city does not load %s\n", error.c_str());
     return 1;
   }
-  const std::vector<Spot> spots = Spots(*city, graph);
-  std::vector<int> boarding;
-  for (int i = 0; i < static_cast<int>(spots.size()); ++i)
-    if (spots[i].boarding) boarding.push_back(i);
+  const std::vector<Spot> spots = Spots(graph, *city);
 
   LevelData levelData;
   if (!catalogue.empty() && !Json::ReadFile(catalogue, levelData, &error)) {
@@ -327,7 +302,7 @@ int main(int argc, char** argv) {
     for (int attempt = 0; attempt < 40000 && c < 0; ++attempt) {
       const float slack = 0.15f + 0.1f * static_cast<float>(attempt / 10000);
       const int pa = rng.Below(static_cast<int>(spots.size()));
-      const int pb = boarding[rng.Below(static_cast<int>(boarding.size()))];
+      const int pb = rng.Below(static_cast<int>(spots.size()));
       const int pc = rng.Below(static_cast<int>(spots.size()));
       if (pa == pb || pb == pc || pa == pc || usedStops.count(pb) || usedStops.count(pc)) continue;
       const Vector3 A = spots[pa].pose.position(), B = spots[pb].pose.position(), C = spots[pc].pose.position();
@@ -373,12 +348,13 @@ int main(int argc, char** argv) {
     course.obstacles = Obstacles(graph, routes, stops, static_cast<int>(std::lround(Lerp(2.f, 10.f, t))), rng);
     set.courses.push_back(course);
 
-    // Time limits: the drive, the hand-over and the passenger's walk, with a margin that
-    // narrows as the levels go on; x3 asks for a quick, clean run.
+    // Time limits: the drive (slower the more traffic there is to wait for), the boarding and the
+    // stop, with a margin that narrows as the levels go on; x3 asks for a quick, clean run.
     const float walk = Vector3::Distance(course.passenger.position(), course.pickup.position()) / kWalkSpeed;
-    const float estimate = DriveTime(graph, toDropoff) + std::max(kHandOver, walk) + 2.f;
-    const int limit = static_cast<int>(std::ceil(estimate * Lerp(1.6f, 1.3f, t) + 6.f));
-    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.2f, 1.06f, t) + 2.f));
+    const float estimate = DriveTime(graph, toDropoff) * (1.f + static_cast<float>(course.traffic) / kTrafficSlowing) +
+                           std::max(kHandOver, walk) + 2.f;
+    const int limit = static_cast<int>(std::ceil(estimate * Lerp(1.5f, 1.25f, t) + 5.f));
+    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.1f, 0.98f, t) + 2.f));
     if (level < static_cast<int>(levelData.levels.size())) {
       Level& entry = levelData.levels[level];
       entry.levelTime = static_cast<float>(limit);

@@ -150,7 +150,17 @@ World::World() {
   world_->setForceUpdateAllAabbs(false);
   appliedGravity_ = Physics::gravity;
   world_->setGravity(ToBt(appliedGravity_));
+  world_->setInternalTickCallback(
+      [](btDynamicsWorld* w, btScalar dt) {
+        auto* self = static_cast<World*>(w->getWorldUserInfo());
+        for (btActionInterface* a : self->preStepActions_) a->updateAction(w, dt);
+      },
+      this, true);
 }
+
+void World::AddPreStepAction(btActionInterface* action) { preStepActions_.push_back(action); }
+
+void World::RemovePreStepAction(btActionInterface* action) { std::erase(preStepActions_, action); }
 
 World::~World() {
   if (g_world == this) {

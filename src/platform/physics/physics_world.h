@@ -106,6 +106,12 @@ class World {
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
 
+  // Actions run at the start of each step, before gravity and forces are integrated. A raycast
+  // car's suspension impulses then meet the same step's gravity, so a car at rest reads a
+  // velocity of zero between steps instead of the next step's gravity.
+  void AddPreStepAction(btActionInterface* action);
+  void RemovePreStepAction(btActionInterface* action);
+
   void AddBody(BodyState* b);
   void RemoveBody(BodyState* b);
   void AddCollider(ColliderState* c);
@@ -180,6 +186,7 @@ class World {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<Filter> filter_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::vector<btActionInterface*> preStepActions_;
 
   std::vector<BodyState*> bodies_;
   std::vector<ColliderState*> colliders_;

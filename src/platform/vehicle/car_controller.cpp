@@ -61,6 +61,7 @@ class Chassis : public btRaycastVehicle {
   }
   WheelRays& rays() { return *rays_; }
   btDynamicsWorld* world = nullptr;
+  physics_detail::World* physics = nullptr;
   Vector3 com;                        // centre of mass the connection points were measured from
   std::vector<WheelCollider*> built;  // wheel colliders in Bullet's wheel order
 
@@ -84,7 +85,7 @@ float CarController::speed() const {
 }
 
 void CarController::OnDisable() {
-  if (chassis_) chassis_->world->removeAction(chassis_.get());
+  if (chassis_) chassis_->physics->RemovePreStepAction(chassis_.get());
   chassis_.reset();
 }
 
@@ -117,8 +118,9 @@ void CarController::FixedUpdate() {
   // Bullet's vehicle never wakes its chassis.
   rb->state()->neverSleep = true;
   body->forceActivationState(DISABLE_DEACTIVATION);
-  chassis_->world = rb->state()->world->dynamics();
-  chassis_->world->addAction(chassis_.get());
+  chassis_->physics = rb->state()->world;
+  chassis_->world = chassis_->physics->dynamics();
+  chassis_->physics->AddPreStepAction(chassis_.get());
 }
 
 void CarController::BeforeStep(float dt) {
