@@ -15,6 +15,33 @@ using Tarvello::GameManager;
 
 namespace {
 
+// Traffic.
+constexpr float kFollowGap = 3.f;       // metres kept to the car ahead when stopped behind it
+constexpr float kYieldBraking = 4.f;    // m/s^2 the driver plans with for traffic
+constexpr float kHardBraking = 7.f;     // m/s^2 the car can brake with: closer to a junction it is committed
+constexpr float kMargin = 1.f;          // metres between footprints that count as a conflict (corners stick out)
+constexpr float kWindow = 1.2f;         // seconds either side of our arrival that count
+constexpr float kHorizon = 4.f;         // seconds a traffic car's route is looked ahead on the road
+constexpr float kSampleTime = 0.25f;    // seconds between the looks
+constexpr int kSamples = 33;            // and at a junction, 8 s
+constexpr float kJunctionLook = 15.f;   // metres before a junction from which it is checked for a clear way
+constexpr float kCommittedLook = 2.5f;  // seconds a committed car looks ahead at moving traffic
+constexpr float kCloseAhead = 12.f;     // metres of path, and
+constexpr float kCloseGap = 4.f;        // metres from it, within which a moving car keeps it standing
+constexpr float kTrafficAccel = 2.5f;   // m/s^2 a traffic car pulls away with
+constexpr float kTrafficPace = 5.f;     // m/s it pulls away to at least (its pace through turns)
+// Standoffs.
+constexpr float kStandoff = 2.5f;       // seconds two stopped cars wait on each other before one backs off
+constexpr float kBackOffMax = 10.f;     // metres it backs off at most, out of the other car's way
+constexpr float kClearWay = 15.f;       // metres of the other car's route it backs out of
+constexpr float kBehind = 1.5f;         // metres kept clear behind while backing off
+constexpr float kLetPass = 5.f;         // seconds it then waits for the other car to move off
+// The path and the steering.
+constexpr float kCreep = 2.5f;          // m/s, the least speed it plans to pass a point with
+constexpr float kTargetRun = 15.f;      // metres of path past the target, for the steering to aim at
+constexpr float kKerbBlend = 22.f;      // metres over which the path moves onto the target's line
+constexpr float kPullBack = 0.8f;       // steering per metre off the line, per m/s
+
 Vector3 Flat(Vector3 v) {
   v.y = 0.f;
   return v;
@@ -66,6 +93,24 @@ Footprint Capsule(const Vector3& centre, const Vector3& forward, float length, f
 }
 float Gap(const Footprint& p, const Footprint& q) { return SegmentDistance(p.a, p.b, q.a, q.b) - p.radius - q.radius; }
 
+// How fast a traffic car really moves: its body's velocity along its heading (its own speed
+// figure stays up while something ahead holds it back).
+float Moving(const TrafficCar* car) {
+  const Rigidbody* body = car->GetComponent<Rigidbody>();
+  if (!body) return car->speed();
+  return std::max(Vector3::Dot(body->velocity(), car->transform()->forward()), 0.f);
+}
+
+// How far a traffic car rolling at `speed` gets in `t` seconds: a slow one may be pulling away
+// (at the traffic's 2.5 m/s^2, up to its turning pace), a standing one stays.
+float Travel(float speed, float t) {
+  if (speed <= 0.1f) return 0.f;
+  const float top = std::max(speed, kTrafficPace);
+  const float rising = (top - speed) / kTrafficAccel;
+  if (t <= rising) return speed * t + 0.5f * kTrafficAccel * t * t;
+  return speed * rising + 0.5f * kTrafficAccel * rising * rising + top * (t - rising);
+}
+
 // Where a traffic car will be `ahead` metres further along its route.
 bool AlongRoute(const TrafficCar* car, const LaneGraph& g, float ahead, Vector3& position, Vector3& forward) {
   const std::vector<int>& route = car->route();
@@ -79,23 +124,6 @@ bool AlongRoute(const TrafficCar* car, const LaneGraph& g, float ahead, Vector3&
   return true;
 }
 
-constexpr float kFollowGap = 3.f;     // metres kept to the car ahead when stopped behind it
-constexpr float kYieldBraking = 4.f;  // m/s^2 the driver plans with for traffic
-constexpr float kMargin = 0.6f;       // metres between footprints that count as a conflict
-constexpr float kWindow = 1.2f;       // seconds either side of our arrival that count
-constexpr float kHorizon = 4.f;       // seconds a traffic car's route is looked ahead on the road
-constexpr float kSampleTime = 0.25f;  // seconds between the looks
-constexpr int kSamples = 33;          // and at a junction, 8 s
-constexpr float kJunctionLook = 15.f; // metres before a junction from which it is checked for a clear way
-constexpr float kTargetRun = 15.f;    // metres of path past the target, for the steering to aim at
-constexpr float kKerbBlend = 22.f;
-constexpr float kPullBack = 0.8f;     // steering per metre off the line, per m/s
-constexpr float kHardBraking = 7.f;   // m/s^2 the car can brake with; closer to a junction it is committed
-constexpr float kStandoff = 2.5f;     // seconds two stopped cars wait on each other before one backs off
-constexpr float kBackOff = 3.f;       // metres it must be able to back off, to try
-constexpr float kBackOffMax = 8.f;    // metres it backs off at most, waiting for the other car to go
-constexpr float kBehind = 1.5f;       // metres kept clear behind while backing off
-constexpr float kLetPass = 5.f;       // seconds it then waits for the other car to move off    // metres over which the path moves onto the target's line
 
 }  // namespace
 
@@ -271,7 +299,6 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
     }
   };
   float horizon = std::max(30.f, speed * speed / (2.f * kYieldBraking) + 20.f);
-  const float pace = std::max(speed, 3.f);
   const float half = carLength_ * 0.5f;
 
   // The next junction the car has not driven into. It waits before it rather than stop inside
@@ -299,20 +326,26 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
   // Where a stop at `gap` ahead would leave the car: inside that junction means wait before it.
   auto atJunction = [&](float gap) { return next && s_ + gap + carLength_ > next->in && s_ + gap - half < next->out + 1.f; };
 
-  // Our path ahead, a sample a metre, with the car's footprint at each.
+  // Our path ahead, a sample a metre, with the car's footprint at each and when it gets there:
+  // at the planned speed, speeding up from where it is now.
   struct Ahead {
     float s;
+    float when;
     Footprint foot;
     Vector3 dir;
   };
   std::vector<Ahead> ahead;
+  float when = 0.f;
   for (float d = 0.f; d <= horizon; d += 1.f) {
     const float s = s_ + d;
     const Vector3 p = d == 0.f ? position : PointAt(s);
     Vector3 dir = d == 0.f ? forward : PointAt(s + 1.f) - p;
     dir = dir.sqrMagnitude() > 1e-6f ? dir.normalized() : forward;
-    ahead.push_back({d, Capsule(p, dir, carLength_, carWidth_), dir});
+    if (d > 0.f)
+      when += 1.f / std::max(kCreep, std::min(ProfileSpeed(s), std::sqrt(speed * speed + 2.f * settings.accel * d)));
+    ahead.push_back({d, when, Capsule(p, dir, carLength_, carWidth_), dir});
   }
+  auto arrival = [&](float d) { return ahead[std::min(static_cast<std::size_t>(std::max(d, 0.f)), ahead.size() - 1)].when; };
 
   for (const Ref<TrafficSystem>& system : traffic_) {
     TrafficSystem* ts = system;
@@ -326,7 +359,7 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
       if (rel.magnitude() > horizon + 15.f) continue;
       // Following us, not our business.
       if (Vector3::Dot(rel, forward) < -half && Vector3::Dot(cf, forward) > 0.7f) continue;
-      const float carSpeed = car->isActiveAndEnabled() ? std::max(car->speed(), 0.f) : 0.f;
+      const float carSpeed = car->isActiveAndEnabled() ? Moving(car) : 0.f;
 
       // A car ahead in our lane: keep a gap that still lets us stop behind it, and do not
       // follow a slow one into a junction we could not leave again.
@@ -351,14 +384,14 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
       int count = 0;
       for (float t = 0.f; count < kSamples; t += kSampleTime) {
         Vector3 p = cp, f = cf;
-        if (t > 0.f && !AlongRoute(car, *g, carSpeed * t, p, f)) break;
+        if (t > 0.f && !AlongRoute(car, *g, Travel(carSpeed, t), p, f)) break;
         future[count++] = Capsule(p, f, car->length, car->width);
       }
 
       // Into a junction only when nothing will be on our way through it while we cross.
       if (next) {
-        const float enter = std::max(toJunction, 0.f) / pace;
-        const float leave = (std::max(toJunction, 0.f) + next->out - next->in + carLength_) / std::max(pace, 4.f);
+        const float enter = arrival(toJunction);
+        const float leave = arrival(toJunction + next->out - next->in + carLength_ + 1.f);
         bool blocked = false;
         for (const Ahead& a : ahead) {
           if (s_ + a.s < next->in - half || s_ + a.s > next->out + half) continue;
@@ -376,15 +409,29 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
         }
       }
 
+      // Standing in a junction, it sets off only once the cars close by have stopped (for it) or
+      // gone: a car still rolling up may not have seen it yet.
+      if (committed && speed < 0.5f && carSpeed > 0.3f) {
+        bool close = false;
+        for (const Ahead& a : ahead) {
+          if (a.s > kCloseAhead) break;
+          close = close || Gap(a.foot, future[0]) < kCloseGap;
+        }
+        if (close) {
+          yield(0.f, 0.f, car);
+          continue;
+        }
+      }
+
       // Anything else: is it where we will be, when we get there?
       for (const Ahead& a : ahead) {
-        if (committed && a.s > imminent) break;
-        const float when = a.s / pace;
+        if (committed && carSpeed > 0.1f && a.s > imminent) break;
+
         bool conflict = false;
         for (int j = 0; j < count && !conflict; ++j) {
           const float t = kSampleTime * static_cast<float>(j);
           // A standing car stays where it is; a moving one only matters near our moment there.
-          if (carSpeed > 0.1f && (t > (committed ? 1.f : kHorizon) || std::fabs(t - when) > kWindow)) continue;
+          if (carSpeed > 0.1f && (t > (committed ? kCommittedLook : kHorizon) || std::fabs(t - a.when) > kWindow)) continue;
           conflict = Gap(a.foot, future[j]) < kMargin;
         }
         if (!conflict) continue;
@@ -399,6 +446,20 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
   return limit;
 }
 
+// Whether the car stands in the way a traffic car is about to drive.
+bool AutoDriver::InWayOf(const TrafficCar* car, const Vector3& position, const Vector3& forward) const {
+  TrafficSystem* ts = car->system();
+  const LaneGraph* g = ts ? ts->graph() : nullptr;
+  if (!g) return false;
+  const Footprint ours = Capsule(position, forward, carLength_, carWidth_);
+  for (float d = 0.f; d <= kClearWay; d += 1.f) {
+    Vector3 p, f;
+    if (!AlongRoute(car, *g, d, p, f)) return false;
+    if (Gap(ours, Capsule(p, f, car->length, car->width)) < kMargin) return true;
+  }
+  return false;
+}
+
 // Whether a traffic car is, or soon will be, within `room` metres behind the car.
 bool AutoDriver::BlockedBehind(const Vector3& position, const Vector3& forward, float room) const {
   for (const Ref<TrafficSystem>& system : traffic_)
@@ -407,7 +468,7 @@ bool AutoDriver::BlockedBehind(const Vector3& position, const Vector3& forward, 
         if (!car) continue;
         const Vector3 rel = Flat(car->transform()->position()) - position;
         const float back = -Vector3::Dot(rel, forward);
-        const float coming = std::max(car->speed(), 0.f) * 2.f;
+        const float coming = Moving(car) * 2.f;
         if (back > 0.f && back < room + coming + (carLength_ + car->length) * 0.5f &&
             std::fabs(Vector3::Dot(rel, RightOf(forward))) < 3.f)
           return true;
@@ -442,18 +503,17 @@ void AutoDriver::Step() {
   // Two cars waiting for each other (one nosed into the other's way): back off a little and let
   // the other go first, as a driver would.
   TrafficCar* other = yieldingTo_;
-  const bool standoff = other && want < 0.5f && std::fabs(v) < 0.1f && std::fabs(other->speed()) < 0.1f;
+  const bool standoff = other && want < 0.5f && std::fabs(v) < 0.1f && Moving(other) < 0.1f;
   stuck_ = standoff ? stuck_ + Time::fixedDeltaTime : 0.f;
-  if (stuck_ > kStandoff && backTo_ < 0.f && !BlockedBehind(position, forward, kBackOff + kBehind)) {
+  if (stuck_ > kStandoff && backTo_ < 0.f && !BlockedBehind(position, forward, kBehind + 0.5f)) {
     backTo_ = s_ - kBackOffMax;
     letPass_ = other;
     passing_ = 0.f;
   }
   if (backTo_ >= 0.f) {
-    // Far enough once the other car gets going.
+    // Far enough once the car stands clear of the other one's way.
     TrafficCar* pass = letPass_;
-    const bool going = pass && pass->speed() > 0.3f;
-    if (s_ > backTo_ && !going && !BlockedBehind(position, forward, kBehind)) {
+    if (s_ > backTo_ && pass && InWayOf(pass, position, forward) && !BlockedBehind(position, forward, kBehind)) {
       in->steering = 0.f;
       in->forwardGas = 0.f;
       in->brake = 0.f;
@@ -467,7 +527,7 @@ void AutoDriver::Step() {
   // Then let it go first: stay put while it moves off, for a few seconds at most.
   if (TrafficCar* pass = letPass_) {
     passing_ += Time::fixedDeltaTime;
-    if (passing_ < kLetPass && (pass->speed() > 0.2f || passing_ < 1.f)) want = 0.f;
+    if (passing_ < kLetPass && (Moving(pass) > 0.2f || passing_ < 1.f)) want = 0.f;
     else letPass_ = nullptr;
   }
 

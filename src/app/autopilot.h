@@ -56,6 +56,7 @@ class AutoDriver {
   // The speed that still lets the car stop short of the traffic on its path.
   float TrafficLimit(const Vector3& position, const Vector3& forward, float speed);
   bool BlockedBehind(const Vector3& position, const Vector3& forward, float room) const;
+  bool InWayOf(const TrafficCar* car, const Vector3& position, const Vector3& forward) const;
   float ProfileSpeed(float s) const;
   Vector3 PointAt(float s) const;
   float Locate(const Vector3& p);

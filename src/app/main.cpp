@@ -9,7 +9,9 @@
 
 #include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
+#include "app/autopilot.h"
 #include "app/options.h"
+#include "menu/main_menu.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/localization/localization.h"
@@ -33,6 +35,13 @@ struct ProfileReport : Component {
               ", car " + std::to_string(sm->OwnedCarIndex()) + ", unlocked level " +
               std::to_string(sm->UnlockedLevels()));
   }
+};
+
+// Presses the menu's Play a second after the menu appears.
+struct PressPlay : Component {
+  void Start() override { Invoke([] {
+    if (MainMenu* menu = Object::FindObjectOfType<MainMenu>()) menu->CallAction("Play");
+  }, 1.f); }
 };
 
 // Quits when the back key goes down, where no menu asks first.
@@ -87,9 +96,15 @@ int main(int argc, char** argv) {
     const std::string language = Device::SystemLanguage();
     loc->SetLanguage(language == "Unknown" ? "English" : language);
   }
+  // The autopilot presses Play the first time the menu shows, as a player would.
+  bool menuPlayPressed = !options->autoplay;
   engine.RegisterScene(MenuScene::kBuildIndex, "menu", [&] {
     MenuScene::Build(*catalogue);
     GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
+    if (!menuPlayPressed) {
+      menuPlayPressed = true;
+      GameObject::Create("Autoplay Menu")->AddComponent<PressPlay>();
+    }
   });
   engine.RegisterScene(LevelScene::kBuildIndex, "level", [&] {
     LevelScene::Build(*catalogue);
@@ -107,6 +122,12 @@ int main(int argc, char** argv) {
     engine.LoadScene(LevelScene::kBuildIndex);
   }
   if (options->noRender) Display::SetDrawing(false);
+  if (options->autoplay) {
+    // From the menu the run goes round once: play, win, back to the menu.
+    std::string then = options->then;
+    if (then.empty() && options->level <= 0) then = "menu";
+    Autopilot::Install(then);
+  }
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
