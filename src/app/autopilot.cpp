@@ -124,7 +124,6 @@ bool AlongRoute(const TrafficCar* car, const LaneGraph& g, float ahead, Vector3&
   return true;
 }
 
-
 }  // namespace
 
 // ---- AutoDriver -------------------------------------------------------------------------------
@@ -149,7 +148,6 @@ bool AutoDriver::Plan(CarController* car, CarInput* input, const LaneGraph* grap
   target_ = Flat(target);
   targetForward_ = Flat(targetRotation * Vector3::forward).normalized();
   const Vector3 from = Flat(t->position());
-  graph_ = graph;
   if (graph) {
     const Tarvello::LaneRoute route = Tarvello::PlanRoute(*graph, t->position(), t->rotation(), target, targetRotation);
     if (!route.empty()) path_ = Tarvello::RoutePoints(*graph, route, 1.f);
@@ -374,8 +372,9 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
         if (carSpeed < 2.f && atJunction(gap)) {
           yield(toJunction, 0.f, car);
           waiting = true;
+        } else {
+          yield(gap, carSpeed, car);
         }
-        else yield(gap, carSpeed, car);
         continue;
       }
 
@@ -426,7 +425,6 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
       // Anything else: is it where we will be, when we get there?
       for (const Ahead& a : ahead) {
         if (committed && carSpeed > 0.1f && a.s > imminent) break;
-
         bool conflict = false;
         for (int j = 0; j < count && !conflict; ++j) {
           const float t = kSampleTime * static_cast<float>(j);

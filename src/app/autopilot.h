@@ -34,8 +34,6 @@ class AutoDriver {
   void Clear();
   // One control step (a physics step): writes steering, gas and brake.
   void Step();
-  // Brake held, gas off (the steering stays).
-  void Hold();
 
   bool planned() const { return !path_.empty(); }
   // Stopped at the target: within the tolerance along the path and below 0.01 m/s.
@@ -46,12 +44,11 @@ class AutoDriver {
   float alongError() const;
   // Signed distance of the car's centre from the path (positive: to the right of it).
   float lateralError() const;
-  // The planned path (lane centres, shifted onto the target at its end).
-  const std::vector<Vector3>& path() const { return path_; }
   // The traffic car the driver is waiting for or following, if any.
   TrafficCar* yieldingTo() const { return yieldingTo_.get(); }
 
  private:
+  void Hold();  // brake held, gas off
   void BuildProfile();
   // The speed that still lets the car stop short of the traffic on its path.
   float TrafficLimit(const Vector3& position, const Vector3& forward, float speed);
@@ -80,7 +77,6 @@ class AutoDriver {
     float in, out;
   };
   std::vector<Crossing> crossings_;
-  const LaneGraph* graph_ = nullptr;
   std::vector<Ref<TrafficSystem>> traffic_;
   Ref<TrafficCar> yieldingTo_;
   float waitingAt_ = -1.f;  // the junction (where it starts on the path) it is braking to wait at
@@ -105,7 +101,6 @@ class Autopilot : public Component {
   static Autopilot* Install(std::string then = "");
 
   Phase phase() const { return phase_; }
-  const AutoDriver& driver() const { return driver_; }
 
  protected:
   void Update() override;

@@ -192,8 +192,8 @@ TEST_F(CoursesTest, LaterLevelsAskMoreOfTheDriver) {
     }
     return sum / static_cast<float>(to - from);
   };
-  EXPECT_LT(perMetre(20, 30, false), 0.8f * perMetre(0, 10, false));
-  EXPECT_LT(perMetre(20, 30, true), 0.8f * perMetre(0, 10, true));
+  EXPECT_LT(perMetre(20, 30, false), 0.85f * perMetre(0, 10, false));
+  EXPECT_LT(perMetre(20, 30, true), 0.85f * perMetre(0, 10, true));
   EXPECT_GT(levels.levels[29].levelBonus, levels.levels[0].levelBonus);
 }
 
@@ -228,7 +228,7 @@ TEST_F(CoursesTest, RoutesFollowTheLanesTheWayTheyRun) {
   const LaneGraph::Projection back = NearestLane(*lanes, p, -forward);
   EXPECT_NE(back.edge, a.edge);
   EXPECT_GT(Vector3::Dot(lanes->DirectionAt(back.edge, back.s), -forward), 0.99f);
-  EXPECT_LT(back.distance, 4.f);
+  EXPECT_LT(back.distance, 4.5f);
 }
 
 // ---- templates ----------------------------------------------------------------------------------

@@ -163,9 +163,13 @@ std::vector<CourseObstacle> Obstacles(const LaneGraph& g, const std::vector<Lane
   std::vector<Candidate> candidates;
   std::set<int> seen;
   for (const LaneRoute& r : routes)
-    for (int e : r.edges) {
+    for (std::size_t k = 0; k < r.edges.size(); ++k) {
+      const int e = r.edges[k];
       if (g.Turn(e) != LaneTurn::Lane || g.Length(e) < 40.f || !seen.insert(e).second) continue;
-      for (float s = 14.f; s <= g.Length(e) - 16.f; s += 4.f) {
+      // Only the stretch the route drives: from its start on the first lane, to its end on the last.
+      const float from = std::max(14.f, k == 0 ? r.startS : 0.f);
+      const float to = std::min(g.Length(e) - 16.f, k + 1 == r.edges.size() ? r.endS - 3.f : g.Length(e));
+      for (float s = from; s <= to; s += 4.f) {
         bool clear = true;
         for (const Vector3& p : stops) clear = clear && Vector3::Distance(g.PointAt(e, s), p) >= kStopClear;
         if (clear) candidates.push_back({e, s});
@@ -354,7 +358,7 @@ int main(int argc, char** argv) {
     const float estimate = DriveTime(graph, toDropoff) * (1.f + static_cast<float>(course.traffic) / kTrafficSlowing) +
                            std::max(kHandOver, walk) + 2.f;
     const int limit = static_cast<int>(std::ceil(estimate * Lerp(1.5f, 1.25f, t) + 5.f));
-    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.1f, 0.98f, t) + 2.f));
+    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.1f, 0.95f, t) + 2.f));
     if (level < static_cast<int>(levelData.levels.size())) {
       Level& entry = levelData.levels[level];
       entry.levelTime = static_cast<float>(limit);
