@@ -9,143 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/files.h"
-#include "platform/render/render.h"
+#include "art/sdf_art.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using namespace art;
 
-struct P {
-  float x, y;
-};
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-P operator*(P a, float s) { return {a.x * s, a.y * s}; }
-float Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
-float Len(P a) { return std::hypot(a.x, a.y); }
-
-using Sdf = std::function<float(P)>;  // negative inside, in pixels; y grows downwards
-
-Sdf Circle(P c, float r) {
-  return [=](P p) { return Len(p - c) - r; };
-}
-Sdf Box(P c, P half, float r) {
-  return [=](P p) {
-    const float qx = std::fabs(p.x - c.x) - (half.x - r), qy = std::fabs(p.y - c.y) - (half.y - r);
-    return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
-  };
-}
-Sdf Segment(P a, P b, float w) {
-  return [=](P p) {
-    const P pa = p - a, ba = b - a;
-    const float h = std::clamp(Dot(pa, ba) / Dot(ba, ba), 0.f, 1.f);
-    return Len(pa - ba * h) - w;
-  };
-}
-Sdf Ring(P c, float r, float w) {
-  return [=](P p) { return std::fabs(Len(p - c) - r) - w; };
-}
-Sdf Polygon(std::vector<P> v) {
-  return [v](P p) {
-    float d = Dot(p - v[0], p - v[0]);
-    float s = 1.f;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-      const P e = v[j] - v[i], w = p - v[i];
-      const P b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.f, 1.f);
-      d = std::min(d, Dot(b, b));
-      const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-      if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-    }
-    return s * std::sqrt(d);
-  };
-}
-Sdf Union(std::vector<Sdf> parts) {
-  return [parts](P p) {
-    float d = 1e9f;
-    for (const Sdf& s : parts) d = std::min(d, s(p));
-    return d;
-  };
-}
-Sdf Minus(Sdf a, Sdf b) {
-  return [=](P p) { return std::max(a(p), -b(p)); };
-}
-Sdf Intersect(Sdf a, Sdf b) {
-  return [=](P p) { return std::max(a(p), b(p)); };
-}
-// A five-pointed star around c with outer radius r, one point up.
-Sdf Star(P c, float r, float turn = 0) {
-  std::vector<P> v;
-  for (int i = 0; i < 10; ++i) {
-    const float a = (-90.f + turn + 36.f * i) * kPi / 180.f, rr = i % 2 ? r * 0.4f : r;
-    v.push_back(c + P{std::cos(a), std::sin(a)} * rr);
-  }
-  return Polygon(v);
-}
-
-Color Rgb(int r, int g, int b, float a = 1.f) { return {r / 255.f, g / 255.f, b / 255.f, a}; }
-
-class Image {
- public:
-  Image(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, Color{0, 0, 0, 0}) {}
-  float w() const { return static_cast<float>(w_); }
-  float h() const { return static_cast<float>(h_); }
-
-  void Fill(const Sdf& shape, Color c, float opacity = 1.f) {
-    Each([&](P p) { return std::clamp(0.5f - shape(p), 0.f, 1.f) * opacity; }, c);
-  }
-  void Shadow(const Sdf& shape, P offset, float blur, float opacity) {
-    Each(
-        [&](P p) {
-          const float t = std::clamp((shape(p - offset) + blur) / (2 * blur), 0.f, 1.f);
-          return (1.f - t * t * (3.f - 2.f * t)) * opacity;
-        },
-        Color{0, 0, 0, 1});
-  }
-  // Keeps only what lies inside `shape` (flags get rounded corners this way).
-  void Clip(const Sdf& shape) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        const float k = std::clamp(0.5f - shape({x + 0.5f, y + 0.5f}), 0.f, 1.f);
-        Color& d = px_[static_cast<size_t>(y) * w_ + x];
-        d = Color{d.r * k, d.g * k, d.b * k, d.a * k};
-      }
-  }
-
-  bool Write(const std::string& path) const {
-    Texture2D t(w_, h_, TextureFormat::RGBA32);
-    std::vector<Color32> out(px_.size());
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        Color c = px_[static_cast<size_t>(y) * w_ + x];
-        if (c.a > 0) c = Color{c.r / c.a, c.g / c.a, c.b / c.a, c.a};
-        out[static_cast<size_t>(h_ - 1 - y) * w_ + x] = c;
-      }
-    t.SetPixels32(out);
-    const auto png = t.EncodeToPNG();
-    if (!Files::WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return false;
-    }
-    std::printf("%s %dx%d\n", path.c_str(), w_, h_);
-    return true;
-  }
-
- private:
-  template <class Coverage>
-  void Each(Coverage&& coverage, Color c) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        const float k = coverage(P{x + 0.5f, y + 0.5f});
-        if (k <= 0.f) continue;
-        const float a = c.a * k;
-        Color& d = px_[static_cast<size_t>(y) * w_ + x];  // premultiplied
-        d = Color{c.r * a + d.r * (1 - a), c.g * a + d.g * (1 - a), c.b * a + d.b * (1 - a), a + d.a * (1 - a)};
-      }
-  }
-  int w_, h_;
-  std::vector<Color> px_;
-};
 
 const Color kWhite = Rgb(240, 243, 248);
 const Color kTaxi = Rgb(255, 196, 0);
@@ -209,7 +78,7 @@ Image Garage() {
   return i;
 }
 
-Image Paint() {
+Image PaintIcon() {
   Image i(128, 128);
   // A paint roller.
   i.Fill(Box({60, 30}, {42, 16}, 7), kTaxi);
@@ -373,7 +242,7 @@ int main(int argc, char** argv) {
       {"info", InfoIcon},
       {"tasks", Tasks},
       {"garage", Garage},
-      {"paint", Paint},
+      {"paint", PaintIcon},
       {"play", Play},
       {"arrow", Arrow},
       {"prev", [] { return Chevron(false); }},
