@@ -13,7 +13,7 @@
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 #include "scenes/player_cars.h"
-#include "scenes/widgets.h"
+#include "menu/widgets.h"
 
 using namespace widgets;
 

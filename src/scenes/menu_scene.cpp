@@ -16,7 +16,7 @@
 #include "platform/vehicle/vehicle.h"
 #include "profile/save_manager.h"
 #include "scenes/player_cars.h"
-#include "scenes/widgets.h"
+#include "menu/widgets.h"
 
 namespace MenuScene {
 namespace {

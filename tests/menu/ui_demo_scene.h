@@ -13,6 +13,7 @@
 
 #include "menu/complete_animation.h"
 #include "menu/utils.h"
+#include "menu/widgets.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -57,36 +58,10 @@ struct Scene {
   std::vector<Text*> phrases;  // the six language lines
 };
 
-inline RectTransform* Node(RectTransform* parent, const std::string& name) { return RectTransform::Create(name, parent); }
-
-// A rectangle pinned at `anchor` (also its pivot) at offset (x, y) with size (w, h).
-inline RectTransform* Pinned(RectTransform* parent, const std::string& name, Vector2 anchor, float x, float y, float w,
-                             float h) {
-  RectTransform* r = Node(parent, name);
-  r->SetAnchorsAndPivot(anchor);
-  r->SetAnchoredPosition({x, y, 0});
-  r->SetSizeDelta({w, h});
-  return r;
-}
-
-inline Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite = nullptr, float ppu = 1.f) {
-  auto* image = r->gameObject()->AddComponent<Image>();
-  image->color = color;
-  image->sprite = std::move(sprite);
-  image->type = image->sprite && image->sprite->border.x > 0 ? Image::Type::Sliced : Image::Type::Simple;
-  image->pixelsPerUnitMultiplier = ppu;
-  return image;
-}
-
-inline Text* Write(RectTransform* r, const std::string& s, int size, Color color, TextAnchor align, bool bold = false) {
-  auto* text = r->gameObject()->AddComponent<Text>();
-  text->text = s;
-  text->fontSize = size;
-  text->color = color;
-  text->alignment = align;
-  text->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-  return text;
-}
+using widgets::Node;
+using widgets::Paint;
+using widgets::Pinned;
+using widgets::Write;
 
 // A card: a soft shadow and a rounded panel filling the rectangle.
 inline RectTransform* Card(RectTransform* lane, const std::string& name, const std::shared_ptr<Sprite>& panel,

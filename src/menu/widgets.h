@@ -28,7 +28,8 @@ RectTransform* Node(RectTransform* parent, const std::string& name);
 // A rectangle pinned at `anchor` (also its pivot) at offset (x, y) with size (w, h).
 RectTransform* Pinned(RectTransform* parent, const std::string& name, Vector2 anchor, float x, float y, float w,
                       float h);
-Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite = nullptr);
+// ppu scales a sliced sprite's borders (pixels per canvas unit multiplier).
+Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite = nullptr, float ppu = 1.f);
 Text* Write(RectTransform* r, const std::string& s, int size, Color color, TextAnchor align, bool bold = false);
 // A text that follows the language: `key` is looked up in the localization tables.
 Text* WriteKey(RectTransform* r, const std::string& key, int size, Color color, TextAnchor align, bool bold = false);

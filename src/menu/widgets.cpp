@@ -1,4 +1,4 @@
-#include "scenes/widgets.h"
+#include "menu/widgets.h"
 
 namespace widgets {
 
@@ -26,11 +26,12 @@ RectTransform* Pinned(RectTransform* parent, const std::string& name, Vector2 an
   return r;
 }
 
-Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite) {
+Image* Paint(RectTransform* r, Color color, std::shared_ptr<Sprite> sprite, float ppu) {
   auto* image = r->gameObject()->AddComponent<Image>();
   image->color = color;
   image->sprite = std::move(sprite);
   image->type = image->sprite && image->sprite->border.x > 0 ? Image::Type::Sliced : Image::Type::Simple;
+  image->pixelsPerUnitMultiplier = ppu;
   return image;
 }
 
