@@ -1,0 +1,80 @@
+// The level scene without drawing: the time to build it (city, course, passenger, car, panels)
+// and simulated frames per second of the busiest course (the most traffic cars).
+//   level_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "level/courses.h"
+#include "level/game_manager.h"
+#include "platform/core/core.h"
+#include "platform/localization/localization.h"
+#include "profile/catalogue.h"
+#include "profile/save_manager.h"
+#include "scenes/level_scene.h"
+
+namespace {
+
+struct LevelFixture {
+  explicit LevelFixture(int level) {
+    Log::SetEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string pattern = (std::filesystem::temp_directory_path() / "citytaxi-bench-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    Paths::SetPersistentDataPath(dir);
+    engine = std::make_unique<Engine>();
+    const Catalogue& catalogue = Catalogue::Shipped();
+    engine->RegisterScene(0, "profile", [&] {
+      GameObject::Create("SaveManager")->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
+    });
+    engine->RegisterScene(1, "level", [&] { LevelScene::Build(catalogue); });
+    engine->LoadScene(0);
+    SaveManager::instance->selectedLevel = level;
+    LocalizationManager::Instance()->SetLanguage("English");
+  }
+  ~LevelFixture() {
+    engine.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::string dir;
+  std::unique_ptr<Engine> engine;
+};
+
+// The course with the most traffic.
+int BusiestLevel() {
+  const Catalogue& c = Catalogue::Shipped();
+  auto courses = Tarvello::ShippedCourses();
+  int best = 1, most = -1;
+  for (size_t i = 0; courses && i < c.levelData.levels.size(); ++i)
+    for (const Tarvello::Course& course : courses->courses)
+      if (course.name == c.levelData.levels[i].levelPrefab && course.traffic > most) {
+        most = course.traffic;
+        best = static_cast<int>(i) + 1;
+      }
+  return best;
+}
+
+void BM_BuildLevelScene(benchmark::State& state) {
+  LevelFixture f(BusiestLevel());
+  for (auto _ : state) {
+    f.engine->LoadScene(1);
+    benchmark::DoNotOptimize(Tarvello::GameManager::instance.get());
+  }
+}
+BENCHMARK(BM_BuildLevelScene)->Unit(benchmark::kMillisecond);
+
+void BM_SimulateBusiestLevel(benchmark::State& state) {
+  const int level = BusiestLevel();
+  LevelFixture f(level);
+  f.engine->LoadScene(1);
+  f.engine->StepFrames(60);
+  for (auto _ : state) f.engine->Step(1.f / 60.f);
+  state.counters["level"] = level;
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimulateBusiestLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
