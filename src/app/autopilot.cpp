@@ -17,8 +17,9 @@ namespace {
 
 // Traffic.
 constexpr float kFollowGap = 3.f;       // metres kept to the car ahead when stopped behind it
-constexpr float kYieldBraking = 4.f;    // m/s^2 the driver plans with for traffic
-constexpr float kHardBraking = 7.f;     // m/s^2 the car can brake with: closer to a junction it is committed
+constexpr float kYieldShare = 0.5f;     // of the car's full braking, what it plans with for traffic
+constexpr float kHardShare = 0.85f;     // what it counts on in earnest: closer to a junction it is committed
+constexpr float kMostBraking = 8.f;     // m/s^2 no car does better than on these tyres
 constexpr float kMargin = 1.f;          // metres between footprints that count as a conflict (corners stick out)
 constexpr float kWindow = 1.2f;         // seconds either side of our arrival that count
 constexpr float kHorizon = 4.f;         // seconds a traffic car's route is looked ahead on the road
@@ -41,6 +42,7 @@ constexpr float kCreep = 2.5f;          // m/s, the least speed it plans to pass
 constexpr float kTargetRun = 15.f;      // metres of path past the target, for the steering to aim at
 constexpr float kKerbBlend = 22.f;      // metres over which the path moves onto the target's line
 constexpr float kPullBack = 0.8f;       // steering per metre off the line, per m/s
+constexpr float kBend = 2.f;            // metres either side over which the path's bend is measured
 
 Vector3 Flat(Vector3 v) {
   v.y = 0.f;
@@ -138,6 +140,11 @@ bool AutoDriver::Plan(CarController* car, CarInput* input, const LaneGraph* grap
   if (car->wheels.size() >= 4 && car->wheels[0].collider && car->wheels[2].collider)
     wheelbase_ = std::fabs(car->wheels[0].collider->transform()->localPosition().z -
                            car->wheels[2].collider->transform()->localPosition().z);
+  // What this car can do: a heavy one brakes and pulls away slower.
+  if (const Rigidbody* body = car->rigidbody(); body && body->mass > 0.f) {
+    fullBraking_ = std::min(car->maxBrakeForce / body->mass, kMostBraking);
+    accel_ = std::min(settings.accel, 0.8f * car->maxMotorForce / body->mass);
+  }
   for (BoxCollider* box : car->gameObject()->GetComponentsInChildren<BoxCollider>(true))
     if (!box->isTrigger) {
       carWidth_ = box->size.x;
@@ -201,6 +208,7 @@ void AutoDriver::Clear() {
 
 void AutoDriver::BuildProfile() {
   const std::size_t n = path_.size();
+  const float braking = std::min(settings.braking, kYieldShare * fullBraking_);
   speed_.assign(n, settings.cruiseSpeed);
   // Curvature from the heading change over a few metres either side.
   for (std::size_t i = 0; i < n; ++i) {
@@ -215,7 +223,7 @@ void AutoDriver::BuildProfile() {
   for (std::size_t i = static_cast<std::size_t>(targetIndex_); i < n; ++i) speed_[i] = 0.f;
   for (std::size_t i = n - 1; i-- > 0;)
     speed_[i] = std::min(speed_[i], std::sqrt(speed_[i + 1] * speed_[i + 1] +
-                                              2.f * settings.braking * (distance_[i + 1] - distance_[i])));
+                                              2.f * braking * (distance_[i + 1] - distance_[i])));
 }
 
 float AutoDriver::ProfileSpeed(float s) const {
@@ -289,14 +297,15 @@ void AutoDriver::Hold() {
 float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, float speed) {
   yieldingTo_ = nullptr;
   float limit = Mathf::Infinity;
+  const float yieldBraking = kYieldShare * fullBraking_, hardBraking = kHardShare * fullBraking_;
   auto yield = [&](float gap, float leaderSpeed, TrafficCar* car) {
-    const float v = gap > 0.f ? std::sqrt(leaderSpeed * leaderSpeed + 2.f * kYieldBraking * gap) : 0.f;
+    const float v = gap > 0.f ? std::sqrt(leaderSpeed * leaderSpeed + 2.f * yieldBraking * gap) : 0.f;
     if (v < limit) {
       limit = v;
       yieldingTo_ = car;
     }
   };
-  float horizon = std::max(30.f, speed * speed / (2.f * kYieldBraking) + 20.f);
+  float horizon = std::max(30.f, speed * speed / (2.f * yieldBraking) + 20.f);
   const float half = carLength_ * 0.5f;
 
   // The next junction the car has not driven into. It waits before it rather than stop inside
@@ -311,15 +320,15 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
   bool committed = false;
   for (const Crossing& c : crossings_) committed = committed || (s_ + half > c.in && s_ - half < c.out);
   const float toJunction = next ? next->in - (s_ + half) - 1.f : Mathf::Infinity;
-  const float look = std::max(kJunctionLook, speed * speed / (2.f * kYieldBraking) + 8.f);
+  const float look = std::max(kJunctionLook, speed * speed / (2.f * yieldBraking) + 8.f);
   // Already braking to wait at it, it keeps at that even when it runs a little long.
-  if (next && toJunction < speed * speed / (2.f * kHardBraking) && waitingAt_ != next->in) {
+  if (next && toJunction < speed * speed / (2.f * hardBraking) && waitingAt_ != next->in) {
     committed = true;
     next = nullptr;
   }
   if (next && toJunction > look) next = nullptr;
   if (next) horizon = std::max(horizon, toJunction + next->out - next->in + carLength_ + 2.f);
-  const float imminent = speed * speed / (2.f * kHardBraking) + 4.f;
+  const float imminent = speed * speed / (2.f * hardBraking) + 4.f;
   bool waiting = false;  // at the next junction's line
   // Where a stop at `gap` ahead would leave the car: inside that junction means wait before it.
   auto atJunction = [&](float gap) { return next && s_ + gap + carLength_ > next->in && s_ + gap - half < next->out + 1.f; };
@@ -340,8 +349,15 @@ float AutoDriver::TrafficLimit(const Vector3& position, const Vector3& forward, 
     Vector3 dir = d == 0.f ? forward : PointAt(s + 1.f) - p;
     dir = dir.sqrMagnitude() > 1e-6f ? dir.normalized() : forward;
     if (d > 0.f)
-      when += 1.f / std::max(kCreep, std::min(ProfileSpeed(s), std::sqrt(speed * speed + 2.f * settings.accel * d)));
-    ahead.push_back({d, when, Capsule(p, dir, carLength_, carWidth_), dir});
+      when += 1.f / std::max(kCreep, std::min(ProfileSpeed(s), std::sqrt(speed * speed + 2.f * accel_ * d)));
+    Footprint foot = Capsule(p, dir, carLength_, carWidth_);
+    // Through a turn the body's ends swing out of the line its middle follows.
+    const Vector3 back = PointAt(s - kBend) - p, on = PointAt(s + kBend) - p;
+    if (back.sqrMagnitude() > 1e-6f && on.sqrMagnitude() > 1e-6f) {
+      const float turn = std::acos(Mathf::Clamp(-Vector3::Dot(back.normalized(), on.normalized()), -1.f, 1.f));
+      foot.radius += 0.5f * (turn / (2.f * kBend)) * half * half;
+    }
+    ahead.push_back({d, when, foot, dir});
   }
   auto arrival = [&](float d) { return ahead[std::min(static_cast<std::size_t>(std::max(d, 0.f)), ahead.size() - 1)].when; };
 

@@ -70,6 +70,8 @@ class AutoDriver {
   int index_ = 0;                // path segment the car is on
   float wheelbase_ = 2.5f;
   float carLength_ = 4.2f, carWidth_ = 1.8f;
+  float fullBraking_ = 8.f;  // m/s^2 at full brake
+  float accel_ = 2.5f;       // m/s^2 it counts on when speeding up
   bool arrived_ = false;
   // The junction crossings of the route: edge, junction, and where they start and end on the path.
   struct Crossing {
