@@ -5,24 +5,12 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/storage.h"
+#include "game_data_record.h"
 #include "temp_folder.h"
 
 namespace {
 
-struct GameData {
-  std::uint8_t ownedCarIndex = 0;
-  std::int32_t playerMoney = 0;
-  std::int32_t unlockedLevel = 0;
-  bool isRemovedAds = false;
-  template <class V>
-  void Visit(V& v) {
-    v("ownedCarIndex", ownedCarIndex);
-    v("playerMoney", playerMoney);
-    v("unlockedLevel", unlockedLevel);
-    v("isRemovedAds", isRemovedAds);
-  }
-  bool operator==(const GameData&) const = default;
-};
+using storage_test::GameData;
 
 constexpr const char* kPassword = "h4rb0r27";
 const GameData kDefaults{1, 2, 3, true};
