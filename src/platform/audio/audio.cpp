@@ -1,14 +1,8 @@
 #include "platform/audio/audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 
+#include "platform/audio/audio_backend.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -18,14 +12,9 @@
 
 namespace {
 
-constexpr int kFirstChannels = 32;
-
 struct Device {
   bool tried = false;
   bool open = false;
-  int frequency = 0;
-  Uint16 format = 0;
-  int channels = 0;
   std::string driver;
   float master = 1.f;
   bool paused = false;
@@ -34,101 +23,30 @@ struct Device {
 
 Device g_device;
 
-int MixerVolume(float v) { return static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME)); }
-
-bool TryOpen() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return false;
-}
-
 void Reset() {
   g_device.master = 1.f;
   g_device.paused = false;
   if (!g_device.open) return;
-  Mix_HaltChannel(-1);
-  Mix_Resume(-1);
-  Mix_MasterVolume(MIX_MAX_VOLUME);
+  audio_backend::Halt(-1);
+  audio_backend::Resume(-1);
+  audio_backend::SetMasterVolume(1.f);
   std::fill(g_device.owners.begin(), g_device.owners.end(), nullptr);
 }
 
-// Opens the device on first use: the default driver, else the dummy one, else silence.
+// Opens the device on first use.
 Device& Dev() {
   Device& d = g_device;
   if (d.tried) return d;
   d.tried = true;
   Engine::AddResetHook(Reset);
-  if (!TryOpen()) {
-    Log::Info(std::string("No audio device (") + SDL_GetError() + "); using the dummy driver");
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (!TryOpen()) {
-      Log::Error(std::string("No audio at all (") + SDL_GetError() + "); the game runs silent");
-      return d;
-    }
-  }
+  if (!audio_backend::Open(d.driver)) return d;
   d.open = true;
-  Mix_Init(MIX_INIT_OGG);
-  Mix_QuerySpec(&d.frequency, &d.format, &d.channels);
-  d.owners.assign(Mix_AllocateChannels(kFirstChannels), nullptr);
-  Mix_MasterVolume(MixerVolume(d.master));
-  if (const char* name = SDL_GetCurrentAudioDriver()) d.driver = name;
-  Log::Info("Audio: " + d.driver + " driver, " + std::to_string(d.frequency) + " Hz, " +
-            std::to_string(d.channels) + " channels");
-  // Stop the mixer's thread before the statics it reads go away.
-  std::atexit([] {
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  });
+  d.owners.assign(audio_backend::ChannelCount(), nullptr);
+  audio_backend::SetMasterVolume(d.master);
   return d;
 }
 
-int FrameBytes() { return SDL_AUDIO_BITSIZE(g_device.format) / 8 * g_device.channels; }
-
-// A copy of 16-bit frames played `pitch` times as fast (linear interpolation).
-Mix_Chunk* Resample(const Mix_Chunk& in, float pitch) {
-  const int channels = g_device.channels;
-  const Uint32 inFrames = in.alen / FrameBytes();
-  const auto outFrames = static_cast<Uint32>(inFrames / pitch);
-  if (inFrames < 2 || outFrames < 1) return nullptr;
-  auto* out = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
-  out->allocated = 1;  // Mix_FreeChunk frees the samples too
-  out->alen = outFrames * FrameBytes();
-  out->abuf = static_cast<Uint8*>(SDL_malloc(out->alen));
-  out->volume = in.volume;
-  const auto* src = reinterpret_cast<const Sint16*>(in.abuf);
-  auto* dst = reinterpret_cast<Sint16*>(out->abuf);
-  for (Uint32 i = 0; i < outFrames; ++i) {
-    const double at = i * static_cast<double>(pitch);
-    const Uint32 a = std::min(static_cast<Uint32>(at), inFrames - 1), b = std::min(a + 1, inFrames - 1);
-    const double f = at - a;
-    for (int c = 0; c < channels; ++c)
-      dst[i * channels + c] = static_cast<Sint16>(src[a * channels + c] * (1 - f) + src[b * channels + c] * f);
-  }
-  return out;
-}
-
 }  // namespace
-
-struct AudioClip::Data {
-  Mix_Chunk* chunk = nullptr;
-  std::map<int, Mix_Chunk*> pitched;  // by pitch in twentieths
-
-  ~Data() {
-    for (auto& [step, c] : pitched) Mix_FreeChunk(c);
-    if (chunk) Mix_FreeChunk(chunk);
-  }
-
-  Mix_Chunk* For(float pitch) {
-    const int step = static_cast<int>(std::lround(Mathf::Clamp(pitch, 0.1f, 3.f) * 20.f));
-    const bool sixteenBit = SDL_AUDIO_BITSIZE(g_device.format) == 16 && !SDL_AUDIO_ISFLOAT(g_device.format);
-    if (step == 20 || !sixteenBit) return chunk;
-    auto it = pitched.find(step);
-    if (it == pitched.end()) it = pitched.emplace(step, Resample(*chunk, step / 20.f)).first;
-    return it->second ? it->second : chunk;
-  }
-};
 
 // ---- clips -------------------------------------------------------------------------------------
 
@@ -142,15 +60,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view contentRelativePath)
   const auto slash = path.find_last_of('/');
   clip->name_ = path.substr(slash == std::string::npos ? 0 : slash + 1);
   if (!Dev().open) return clip;
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  if (!chunk) {
-    Log::Error("Not a sound file " + path + ": " + Mix_GetError());
-    return nullptr;
-  }
-  clip->data_ = std::make_unique<Data>();
-  clip->data_->chunk = chunk;
-  clip->length_ = static_cast<float>(chunk->alen) / static_cast<float>(FrameBytes() * g_device.frequency);
-  return clip;
+  clip->data_ = audio_backend::Load(path, clip->length_);
+  return clip->data_ ? clip : nullptr;
 }
 
 AudioClip::~AudioClip() = default;
@@ -160,12 +71,12 @@ AudioClip::~AudioClip() = default;
 namespace {
 bool Owns(const AudioSource* s, int channel) {
   const auto& owners = g_device.owners;
-  return channel >= 0 && channel < static_cast<int>(owners.size()) && owners[channel] == s && Mix_Playing(channel);
+  return channel >= 0 && channel < static_cast<int>(owners.size()) && owners[channel] == s && audio_backend::IsPlaying(channel);
 }
 }  // namespace
 
 void AudioSource::Release(int channel) {
-  if (Owns(this, channel)) Mix_HaltChannel(channel);
+  if (Owns(this, channel)) audio_backend::Halt(channel);
   if (g_device.owners[channel] == this) g_device.owners[channel] = nullptr;
 }
 
@@ -178,18 +89,13 @@ void AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float volumeSc
   }
   Device& d = Dev();
   if (!c || !d.open || !c->data_) return;
-  Mix_Chunk* chunk = c->data_->For(pitch);
-  const int loops = looping ? -1 : 0;
-  int channel = Mix_PlayChannel(-1, chunk, loops);
-  if (channel < 0) {  // every channel busy: make more
-    d.owners.resize(Mix_AllocateChannels(static_cast<int>(d.owners.size()) * 2), nullptr);
-    channel = Mix_PlayChannel(-1, chunk, loops);
-  }
+  const int channel = audio_backend::Play(*c->data_, pitch, looping);
   if (channel < 0) {
-    Log::Error("No sound channel free for " + c->name() + ": " + Mix_GetError());
+    Log::Error("No sound channel free for " + c->name() + ": " + audio_backend::LastError());
     return;
   }
-  if (d.paused) Mix_Pause(channel);
+  d.owners.resize(std::max<std::size_t>(d.owners.size(), audio_backend::ChannelCount()), nullptr);
+  if (d.paused) audio_backend::Pause(channel);
   d.owners[channel] = this;
   if (replacing) {
     voices_.insert(voices_.begin(), {channel, c, 1.f});
@@ -226,7 +132,7 @@ void AudioSource::Forget() {
 
 void AudioSource::ApplyVolume() {
   for (const Voice& v : voices_)
-    Mix_Volume(v.channel, mute ? 0 : MixerVolume(volume * v.volumeScale));
+    audio_backend::SetVolume(v.channel, mute ? 0.f : volume * v.volumeScale);
 }
 
 void AudioSource::OnEnable() {
@@ -249,7 +155,7 @@ float AudioListener::volume() { return g_device.master; }
 void AudioListener::SetVolume(float volume) {
   Device& d = Dev();
   d.master = Mathf::Clamp01(volume);
-  if (d.open) Mix_MasterVolume(MixerVolume(d.master));
+  if (d.open) audio_backend::SetMasterVolume(d.master);
 }
 
 bool AudioListener::pause() { return g_device.paused; }
@@ -259,13 +165,13 @@ void AudioListener::SetPause(bool paused) {
   d.paused = paused;
   if (!d.open) return;
   if (paused)
-    Mix_Pause(-1);
+    audio_backend::Pause(-1);
   else
-    Mix_Resume(-1);
+    audio_backend::Resume(-1);
 }
 
 bool Audio::IsOpen() { return Dev().open; }
 
 std::string Audio::DriverName() { return Dev().driver; }
 
-int Audio::PlayingCount() { return Dev().open ? Mix_Playing(-1) : 0; }
+int Audio::PlayingCount() { return Dev().open ? audio_backend::PlayingCount() : 0; }

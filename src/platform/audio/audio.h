@@ -32,7 +32,7 @@ class AudioClip {
   friend class AudioSource;
   std::string name_;
   float length_ = 0.f;
-  std::unique_ptr<Data> data_;
+  std::shared_ptr<Data> data_;  // shared: the mixer back end makes it
 };
 
 class AudioSource : public Component {

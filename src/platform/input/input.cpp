@@ -1,7 +1,5 @@
 #include "platform/input/input.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/input/input_backend.h"
 
 namespace {
 
@@ -22,34 +21,17 @@ constexpr int kKeyCount = static_cast<int>(KeyCode::RightAlt) + 1;
 constexpr int kMouseFinger = 0;
 constexpr int kMirrorFinger = 1;
 
-// Indexed by GamepadButton and GamepadAxis.
-constexpr SDL_GameControllerButton kSdlButtons[] = {
-    SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
-    SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-    SDL_CONTROLLER_BUTTON_DPAD_LEFT,  SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
-};
-constexpr SDL_GameControllerAxis kSdlAxes[] = {
-    SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,
-    SDL_CONTROLLER_AXIS_RIGHTX,      SDL_CONTROLLER_AXIS_RIGHTY,
-    SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
-};
-constexpr int kPadButtonCount = static_cast<int>(std::size(kSdlButtons));
-constexpr int kPadAxisCount = static_cast<int>(std::size(kSdlAxes));
-static_assert(kPadButtonCount == static_cast<int>(GamepadButton::DPadRight) + 1);
-static_assert(kPadAxisCount == static_cast<int>(GamepadAxis::RightTrigger) + 1);
+constexpr int kPadButtonCount = input_backend::kPadButtons;
+constexpr int kPadAxisCount = input_backend::kPadAxes;
 
-// One queued change, from SDL or injected; applied at the next frame start.
+// One queued change, from the platform or injected; applied at the next frame start.
 struct Event {
   enum class Kind { Touch, MouseButton, MouseMove, Key, PadButton, PadAxis } kind;
   int id = 0;  // finger id, mouse button, pad button or pad axis
   TouchPhase phase = TouchPhase::Began;
   Vector2 position;
   bool down = false;
-  bool fromTouch = false;  // a mouse event SDL made from a touch: no mouse finger for it
+  bool fromTouch = false;  // a mouse event the platform made from a touch: no mouse finger for it
   KeyCode key = KeyCode::None;
   float value = 0.f;  // pad axis
 };
@@ -68,7 +50,7 @@ struct State {
   std::array<float, kPadAxisCount> padAxes{}, injectedAxes{};
   bool padPlugged = false, padInjected = false;
   bool mouseFinger = false, mirrorFinger = false;
-  std::map<SDL_FingerID, int> sdlFingers;
+  std::map<std::int64_t, int> deviceFingers;
   std::optional<Vector3> simulated;
   Vector3 sensorReading;
   std::function<bool(Vector2)> overUI;
@@ -83,9 +65,7 @@ State& S() {
   return state;
 }
 
-SDL_Sensor* g_accelerometer = nullptr;  // kept for the whole run once opened
-SDL_GameController* g_pad = nullptr;     // kept across engines while it stays plugged in
-Uint64 g_nextPadLook = 0;                // SDL ticks
+bool g_accelerometer = false;  // opened for the whole run
 
 float ClampAxis(int axis, float v) {
   const bool trigger = axis >= static_cast<int>(GamepadAxis::LeftTrigger);
@@ -206,55 +186,12 @@ void Apply(const Event& e, std::vector<Event>& fingerEvents) {
   }
 }
 
-// ---- SDL ---------------------------------------------------------------------------------------
-
-KeyCode FromSdl(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
-  switch (k) {
-    case SDLK_ESCAPE:
-    case SDLK_AC_BACK: return KeyCode::Escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
-  }
-}
-
-// Window coordinates (y down, maybe not in pixels on high-density screens) to screen pixels.
-Vector2 FromWindow(Uint32 windowId, float x, float y) {
-  float sx = 1.f, sy = 1.f;
-  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    if (ww > 0 && wh > 0) {
-      sx = static_cast<float>(Screen::width) / static_cast<float>(ww);
-      sy = static_cast<float>(Screen::height) / static_cast<float>(wh);
-    }
-  }
-  return {x * sx, static_cast<float>(Screen::height) - 1.f - y * sy};
-}
-
 // The lowest id neither down nor taken by the mouse's fingers.
 int FreeFingerId() {
   const State& s = S();
   for (int id = 0;; ++id) {
     bool used = IndexOf(id) >= 0 || (id == kMouseFinger && s.mouseFinger) || (id == kMirrorFinger && s.mirrorFinger);
-    for (const auto& [sdl, mine] : s.sdlFingers) used = used || mine == id;
+    for (const auto& [device, mine] : s.deviceFingers) used = used || mine == id;
     if (!used) return id;
   }
 }
@@ -262,143 +199,6 @@ int FreeFingerId() {
 void SetPaused(bool paused) {
   Engine& engine = Engine::Current();
   if (engine.applicationPaused() != paused) engine.SetApplicationPaused(paused);
-}
-
-void OnWindowEvent(const SDL_WindowEvent& w) {
-  State& s = S();
-  switch (w.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      int pw = w.data1, ph = w.data2;
-      if (SDL_Window* window = SDL_GetWindowFromID(w.windowID)) SDL_GetWindowSizeInPixels(window, &pw, &ph);
-      if (s.onResize) s.onResize(pw, ph);
-      break;
-    }
-    case SDL_WINDOWEVENT_MINIMIZED:
-      if (!Engine::Current().applicationPaused()) {
-        s.pausedByWindow = true;
-        SetPaused(true);
-      }
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-      if (s.pausedByWindow) {
-        s.pausedByWindow = false;
-        SetPaused(false);
-      }
-      break;
-    default: break;
-  }
-}
-
-void Poll() {
-  State& s = S();
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: Engine::Current().Quit(); break;
-      case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
-      case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
-      case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (e.key.repeat) break;
-        if (KeyCode k = FromSdl(e.key.keysym.sym); k != KeyCode::None)
-          s.queue.push_back({Event::Kind::Key, 0, {}, {}, e.type == SDL_KEYDOWN, false, k});
-        break;
-      case SDL_MOUSEMOTION:
-        s.queue.push_back({Event::Kind::MouseMove, 0, {}, FromWindow(e.motion.windowID, e.motion.x, e.motion.y)});
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
-                      : e.button.button == SDL_BUTTON_RIGHT ? 1
-                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                              : -1;
-        if (b < 0) break;
-        s.queue.push_back({Event::Kind::MouseButton, b, {}, FromWindow(e.button.windowID, e.button.x, e.button.y),
-                           e.type == SDL_MOUSEBUTTONDOWN, e.button.which == SDL_TOUCH_MOUSEID});
-        break;
-      }
-      case SDL_FINGERDOWN:
-      case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        const Vector2 pos{e.tfinger.x * Screen::width, (1.f - e.tfinger.y) * Screen::height};
-        auto it = s.sdlFingers.find(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN && it == s.sdlFingers.end())
-          it = s.sdlFingers.emplace(e.tfinger.fingerId, FreeFingerId()).first;
-        if (it == s.sdlFingers.end()) break;
-        const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
-                                 : e.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                          : TouchPhase::Moved;
-        s.queue.push_back({Event::Kind::Touch, it->second, phase, pos});
-        if (e.type == SDL_FINGERUP) s.sdlFingers.erase(it);
-        break;
-      }
-      default: break;
-    }
-  }
-}
-
-// The sensor's axes follow the device; the game wants the screen's, which turn with it.
-Vector3 ReadAccelerometer() {
-  float d[3] = {0, 0, 0};
-  SDL_SensorUpdate();
-  if (SDL_SensorGetData(g_accelerometer, d, 3) != 0) return S().sensorReading;
-  // SDL reports the push against gravity in m/s^2; the game reads gravity in g.
-  Vector3 g{-d[0] / SDL_STANDARD_GRAVITY, -d[1] / SDL_STANDARD_GRAVITY, -d[2] / SDL_STANDARD_GRAVITY};
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    switch (SDL_GetDisplayOrientation(0)) {
-      case SDL_ORIENTATION_LANDSCAPE: g = {-g.y, g.x, g.z}; break;
-      case SDL_ORIENTATION_LANDSCAPE_FLIPPED: g = {g.y, -g.x, g.z}; break;
-      case SDL_ORIENTATION_PORTRAIT_FLIPPED: g = {-g.x, -g.y, g.z}; break;
-      default: break;
-    }
-  }
-  return g;
-}
-
-void OpenAccelerometer() {
-  static bool tried = false;
-  if (tried) return;
-  tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
-  for (int i = 0; i < SDL_NumSensors(); ++i)
-    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-      g_accelerometer = SDL_SensorOpen(i);
-      if (g_accelerometer) Log::Info(std::string("Accelerometer: ") + SDL_SensorGetName(g_accelerometer));
-      break;
-    }
-  if (!g_accelerometer) SDL_QuitSubSystem(SDL_INIT_SENSOR);
-}
-
-void OpenPad() {
-  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-  for (int i = 0; i < SDL_NumJoysticks() && !g_pad; ++i)
-    if (SDL_IsGameController(i) && (g_pad = SDL_GameControllerOpen(i))) {
-      const char* name = SDL_GameControllerName(g_pad);
-      Log::Info(std::string("Gamepad: ") + (name ? name : "unnamed"));
-    }
-}
-
-// Only with SDL video up: offscreen runs (tests, CI) have no hands on a pad.
-void SamplePad() {
-  State& s = S();
-  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) g_pad = nullptr;  // shutting SDL down closed it
-  if (g_pad) SDL_GameControllerUpdate();
-  if (g_pad && !SDL_GameControllerGetAttached(g_pad)) {
-    Log::Info("Gamepad unplugged");
-    SDL_GameControllerClose(g_pad);
-    g_pad = nullptr;
-  }
-  // Looking for a pad walks the devices: once a second is enough to notice one plugged in.
-  if (!g_pad && SDL_GetTicks64() >= g_nextPadLook) {
-    g_nextPadLook = SDL_GetTicks64() + 1000;
-    OpenPad();
-  }
-  if (!g_pad) return;
-  s.padPlugged = true;
-  for (int i = 0; i < kPadButtonCount; ++i) s.padButtons[i] = SDL_GameControllerGetButton(g_pad, kSdlButtons[i]);
-  for (int i = 0; i < kPadAxisCount; ++i)
-    s.padAxes[i] = ClampAxis(i, SDL_GameControllerGetAxis(g_pad, kSdlAxes[i]) / 32767.f);
 }
 
 void FrameStart() {
@@ -423,9 +223,12 @@ void FrameStart() {
   s.padPlugged = false;
   s.padButtons = {};
   s.padAxes = {};
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    Poll();
-    SamplePad();
+  bool buttons[kPadButtonCount] = {};
+  float axes[kPadAxisCount] = {};
+  if (input_backend::Pump(buttons, axes)) {
+    s.padPlugged = true;
+    for (int i = 0; i < kPadButtonCount; ++i) s.padButtons[i] = buttons[i];
+    for (int i = 0; i < kPadAxisCount; ++i) s.padAxes[i] = ClampAxis(i, axes[i]);
   }
   std::vector<Event> fingerEvents = std::exchange(s.carried, {});  // held-back changes go first
   for (const Event& e : std::exchange(s.queue, {})) Apply(e, fingerEvents);
@@ -443,10 +246,51 @@ void FrameStart() {
     t.deltaPosition = t.position - s.lastPositions[i];
     if (t.phase == TouchPhase::Stationary && t.deltaPosition.sqrMagnitude() > 0.f) t.phase = TouchPhase::Moved;
   }
-  if (g_accelerometer) s.sensorReading = ReadAccelerometer();
+  if (g_accelerometer) input_backend::ReadAccelerometer(s.sensorReading);
 }
 
 }  // namespace
+
+// ---- what the platform reports -----------------------------------------------------------------
+
+namespace input_backend {
+
+void Key(KeyCode key, bool down) { S().queue.push_back({Event::Kind::Key, 0, {}, {}, down, false, key}); }
+
+void MouseMove(Vector2 screen) { S().queue.push_back({Event::Kind::MouseMove, 0, {}, screen}); }
+
+void MouseButton(int button, Vector2 screen, bool down, bool fromTouch) {
+  S().queue.push_back({Event::Kind::MouseButton, button, {}, screen, down, fromTouch});
+}
+
+void Finger(std::int64_t deviceFinger, TouchPhase phase, Vector2 screen) {
+  State& s = S();
+  auto it = s.deviceFingers.find(deviceFinger);
+  if (phase == TouchPhase::Began && it == s.deviceFingers.end())
+    it = s.deviceFingers.emplace(deviceFinger, FreeFingerId()).first;
+  if (it == s.deviceFingers.end()) return;
+  s.queue.push_back({Event::Kind::Touch, it->second, phase, screen});
+  if (Terminal(phase)) s.deviceFingers.erase(it);
+}
+
+void Resized(int pixelWidth, int pixelHeight) {
+  if (S().onResize) S().onResize(pixelWidth, pixelHeight);
+}
+
+void Minimized(bool minimized) {
+  State& s = S();
+  if (minimized && !Engine::Current().applicationPaused()) {
+    s.pausedByWindow = true;
+    SetPaused(true);
+  } else if (!minimized && s.pausedByWindow) {
+    s.pausedByWindow = false;
+    SetPaused(false);
+  }
+}
+
+void Backgrounded(bool background) { SetPaused(background); }
+
+}  // namespace input_backend
 
 // ---- Input -------------------------------------------------------------------------------------
 
@@ -460,7 +304,7 @@ void Input::Install() {
   if (!Engine::HasCurrent() || s.engine == &Engine::Current()) return;
   s.engine = &Engine::Current();
   s.engine->AddSystem(Engine::Stage::FrameStart, FrameStart, 0);
-  OpenAccelerometer();
+  if (!g_accelerometer) g_accelerometer = input_backend::OpenAccelerometer();
 }
 
 bool Input::HasGamepad() { return S().padPlugged || S().padInjected; }

@@ -1,6 +1,5 @@
-// The context: an SDL window with OpenGL when a display exists, else an offscreen EGL context on
-// Mesa's surfaceless platform. Either way the frame is drawn into our own frame buffer.
-#include <SDL.h>
+// The context: a window with OpenGL when a display exists (display_sdl.cpp), else an offscreen EGL
+// context on Mesa's surfaceless platform. Either way the frame is drawn into our own frame buffer.
 #include <epoxy/egl.h>
 
 #include <cstdlib>
@@ -12,8 +11,6 @@ namespace {
 
 struct DisplayState {
   bool open = false;
-  SDL_Window* window = nullptr;
-  SDL_GLContext glContext = nullptr;
   EGLDisplay eglDisplay = EGL_NO_DISPLAY;
   EGLContext eglContext = EGL_NO_CONTEXT;
   Engine* installedOn = nullptr;
@@ -21,45 +18,6 @@ struct DisplayState {
 };
 DisplayState g;
 bool g_drawing = true;
-
-bool HasDisplayServer() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return true;
-  }
-  return false;
-}
-
-bool OpenWindow(int width, int height, const std::string& title) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    Log::Info(std::string("No window (") + SDL_GetError() + "); drawing offscreen");
-    return false;
-  }
-#if defined(__ANDROID__)
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-#else
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-#endif
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the window only receives the finished frame
-  g.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (g.window) g.glContext = SDL_GL_CreateContext(g.window);
-  if (!g.glContext) {
-    Log::Info(std::string("No OpenGL window (") + SDL_GetError() + "); drawing offscreen");
-    if (g.window) SDL_DestroyWindow(g.window);
-    g.window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
-  SDL_GL_MakeCurrent(g.window, g.glContext);
-  SDL_GL_SetSwapInterval(1);  // paced by the display; some servers refuse, which is harmless
-  return true;
-}
 
 bool OpenOffscreen() {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
@@ -91,17 +49,7 @@ bool OpenOffscreen() {
 }
 
 void Present() {
-  if (!g.open || !g.window || !g_drawing) return;
-  const gpu::Target screen = gpu::ScreenTarget();
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(g.window, &w, &h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gpu::SetScissor(false);
-  glBlitFramebuffer(0, 0, screen.width, screen.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                    w == screen.width && h == screen.height ? GL_NEAREST : GL_LINEAR);
-  gpu::ForgetFramebuffer();
-  SDL_GL_SwapWindow(g.window);
+  if (g.open && g_drawing) window::Present();
 }
 
 void InstallSystems() {
@@ -120,11 +68,11 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (g.open) {
-    if (g.window) SDL_SetWindowSize(g.window, width, height);
+    window::SetSize(width, height);
     HandleResize(width, height);
     return true;
   }
-  const bool windowed = !headless && HasDisplayServer() && OpenWindow(width, height, title);
+  const bool windowed = !headless && window::Available() && window::Open(width, height, title);
   if (!windowed && !OpenOffscreen()) return false;
   g.open = true;
   gpu::OnContextCreated();
@@ -145,11 +93,7 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
 void Display::Close() {
   if (!g.open) return;
   gpu::OnContextLost();
-  if (g.window) {
-    SDL_GL_DeleteContext(g.glContext);
-    SDL_DestroyWindow(g.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  window::Close();
   if (g.eglDisplay != EGL_NO_DISPLAY) {
     eglMakeCurrent(g.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(g.eglDisplay, g.eglContext);
@@ -165,8 +109,8 @@ void Display::Close() {
 bool Display::IsOpen() { return g.open; }
 void Display::SetDrawing(bool on) { g_drawing = on; }
 bool Display::IsDrawing() { return g_drawing; }
-bool Display::IsHeadless() { return g.window == nullptr; }
-void* Display::Window() { return g.window; }
+bool Display::IsHeadless() { return !window::IsOpen(); }
+void* Display::Window() { return window::Handle(); }
 
 void Display::HandleResize(int width, int height) {
   if (width <= 0 || height <= 0) return;

@@ -111,6 +111,19 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels);
 }  // namespace image
 
+// The platform's window (display_sdl.cpp on the desktop). Without one the display draws offscreen.
+namespace window {
+bool Available();  // a display server to open a window on
+// A window of width x height with a current OpenGL context; false (logged) when none can be made.
+bool Open(int width, int height, const std::string& title);
+void Close();
+bool IsOpen();
+void* Handle();  // the platform's window object, nullptr without one
+void SetSize(int width, int height);
+// Shows the frame buffer (gpu::ScreenTarget) in the window, scaled to its drawable size.
+void Present();
+}  // namespace window
+
 // The frame's drawing (pipeline.cpp).
 namespace pipeline {
 void RenderFrame();  // every enabled camera, at Stage::Render order 0
