@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lights/car_light.h"
 #include "platform/character/character.h"
 #include "platform/render/render.h"
 #include "platform/vehicle/vehicle.h"
@@ -36,6 +37,56 @@ CarSetup Setup(int index) {
   return s;
 }
 
+// A lamp: a small box on the body with its light, flare and CarLight. Lamps that light the street
+// (brake, reverse) have a spot light; the others only glow and flare (empty culling mask).
+void Lamp(Transform* car, const char* name, CarLight::LightType type, Vector3 at, Vector3 size, Color color,
+          float intensity, float range, float angle, bool lightsStreet) {
+  static const std::shared_ptr<Flare> glow = std::make_shared<Flare>();
+  GameObject* lamp = CreatePrimitive(PrimitiveType::Cube, name, car);
+  lamp->transform()->SetLocalPosition(at);
+  lamp->transform()->SetLocalScale(size);
+  auto* renderer = lamp->GetComponent<MeshRenderer>();
+  renderer->material()->SetColor(color);
+  renderer->castShadows = false;
+  auto* light = lamp->AddComponent<Light>();
+  light->type = LightType::Spot;
+  light->color = color;
+  light->intensity = intensity;
+  light->range = range;
+  light->spotAngle = angle;
+  light->shadows = LightShadows::None;
+  light->cullingMask = lightsStreet ? -1 : 0;
+  auto* flare = lamp->AddComponent<LensFlare>();
+  flare->brightness = 0.f;
+  flare->flare = glow;
+  auto* carLight = lamp->AddComponent<CarLight>();
+  carLight->lightType = type;
+  carLight->flare = glow;
+  carLight->flareBrightness = 1.5f;
+}
+
+// Head lamps in front, tail, brake and reverse lamps behind, one of each on either side.
+void AddLamps(GameObject* car, const CarSetup& s) {
+  using T = CarLight::LightType;
+  Transform* root = car->transform();
+  const Vector3 b = s.bodySize;
+  const float front = 0.5f * b.z + 0.015f, rear = -front;
+  const float top = s.bodyClearance + b.y * 0.78f, mid = s.bodyClearance + b.y * 0.6f;
+  const Color red{1.f, 0.08f, 0.04f}, tail{0.8f, 0.06f, 0.03f}, white{1.f, 0.97f, 0.9f};
+  for (float side : {-1.f, 1.f}) {
+    const bool left = side < 0;
+    const float outer = side * (0.5f * b.x - 0.2f), inner = side * (0.5f * b.x - 0.5f);
+    Lamp(root, left ? "HeadLampL" : "HeadLampR", T::HeadLight, {outer, mid, front}, {0.34f, 0.16f, 0.03f},
+         Color{0.9f, 0.92f, 0.95f}, 1.f, 30.f, 60.f, false);
+    Lamp(root, left ? "BrakeLampL" : "BrakeLampR", T::BrakeLight, {outer, top, rear}, {0.3f, 0.12f, 0.03f}, red,
+         1.6f, 9.f, 110.f, true);
+    Lamp(root, left ? "TailLampL" : "TailLampR", T::ParkLight, {outer, mid, rear}, {0.3f, 0.1f, 0.03f}, tail,
+         0.5f, 3.f, 90.f, false);
+    Lamp(root, left ? "ReverseLampL" : "ReverseLampR", T::ReverseLight, {inner, mid, rear}, {0.16f, 0.1f, 0.03f},
+         white, 1.4f, 12.f, 100.f, true);
+  }
+}
+
 GameObject* Build(int index) {
   const CarSetup setup = Setup(index);
   GameObject* car = BuildCar(setup, Vector3::zero, Quaternion::identity);
@@ -54,6 +105,13 @@ GameObject* Build(int index) {
   panel->GetComponent<MeshRenderer>()->material()->SetColor(
       "_Color", Color(setup.color.r * 0.85f, setup.color.g * 0.85f, setup.color.b * 0.85f, 1.f));
   DoorInteraction::AddTo(car->transform(), hinge->transform(), layout);
+
+  // The lamps replace the plain glow bars of the car kit.
+  if (auto* effects = car->GetComponent<CarEffects>()) {
+    if (effects->brakeLightObject) Object::DestroyImmediate(effects->brakeLightObject.get());
+    if (effects->reverseLightObject) Object::DestroyImmediate(effects->reverseLightObject.get());
+  }
+  AddLamps(car, setup);
   return car;
 }
 

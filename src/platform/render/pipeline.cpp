@@ -512,6 +512,40 @@ void DrawFlares(const Camera& cam, const View& v, int mask) {
   glBindVertexArray(0);
 }
 
+// The point and spot lights that reach the view, nearest first, at most kMaxPointLights: a fixed
+// small loop in the lit shader instead of a pass per light.
+int PickPointLights(const View& v, gpu::FrameUniforms& u) {
+  const Frustum frustum = FrustumOf(v.viewProj);
+  std::vector<std::pair<float, const Light*>> found;
+  for (const Light* l : Light::All()) {
+    if (l->type == LightType::Directional || l->cullingMask == 0 || l->intensity <= 0 || l->range <= 0) continue;
+    const Vector3 p = l->transform()->position();
+    if (!Visible(frustum, Bounds(p, Vector3::one * (2 * l->range)))) continue;
+    found.emplace_back(Vector3::Distance(p, v.position) - l->range, l);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const int count = std::min(static_cast<int>(found.size()), gpu::kMaxPointLights);
+  for (int i = 0; i < count; ++i) {
+    const Light& l = *found[i].second;
+    const Vector3 p = l.transform()->position(), d = l.transform()->forward();
+    u.pointPos[i][0] = p.x, u.pointPos[i][1] = p.y, u.pointPos[i][2] = p.z;
+    u.pointPos[i][3] = 1.0f / (l.range * l.range);
+    u.pointColor[i][0] = l.color.r * l.intensity, u.pointColor[i][1] = l.color.g * l.intensity;
+    u.pointColor[i][2] = l.color.b * l.intensity;
+    u.pointDir[i][0] = d.x, u.pointDir[i][1] = d.y, u.pointDir[i][2] = d.z;
+    if (l.type == LightType::Spot) {
+      const float outer = std::cos(Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
+      const float inner = std::cos(Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.4f);
+      u.pointColor[i][3] = outer;
+      u.pointDir[i][3] = 1.0f / std::max(inner - outer, 1e-4f);
+    } else {
+      u.pointColor[i][3] = -2.0f, u.pointDir[i][3] = 1.0f;
+    }
+  }
+  u.pointCount[0] = static_cast<float>(count);
+  return count;
+}
+
 void Copy4(float* out, const Color& c, float scale = 1.0f) {
   out[0] = c.r * scale, out[1] = c.g * scale, out[2] = c.b * scale, out[3] = c.a;
 }
@@ -557,10 +591,14 @@ void RenderCamera(Camera& cam) {
   for (auto* list : {&opaque, &transparent})
     for (DrawItem& d : *list)
       d.variant = shadows.enabled && (d.variant & kShadows) ? (d.variant | soft) & d.shader->keywords : d.variant & ~kShadows;
+  gpu::FrameUniforms u{};
+  // Lit objects take the lamps' loop only when some lamp reaches the view.
+  if (PickPointLights(v, u) > 0)
+    for (auto* list : {&opaque, &transparent})
+      for (DrawItem& d : *list) d.variant |= kPointLights & d.shader->keywords;
   Sort(opaque, transparent);
   OrderBatches(opaque);
 
-  gpu::FrameUniforms u{};
   std::copy(v.viewProj.m, v.viewProj.m + 16, u.viewProj);
   const Matrix4x4 bias = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
   const Matrix4x4 shadowMatrix = bias * shadows.lightViewProj;

@@ -521,7 +521,9 @@ enum class LightShadows { None, Hard, Soft };
 enum class LightRenderMode { Auto, ForcePixel, ForceVertex };
 
 // A light source. The scene is lit by the brightest enabled directional light whose culling mask
-// is not empty; point and spot lights only carry values (the car lamps feed their flares with them).
+// is not empty, and by the few (four) point and spot lights with a non-empty mask nearest to the
+// camera whose range reaches the view; those light every layer, diffuse only, fading to nothing at
+// their range. A "Standard" material's "_Emission" makes its own colour shine (a lit lamp).
 // Shadows: Hard takes one filtered sample of the shadow map, Soft four (wider edges, more cost).
 class Light : public Component {
  public:

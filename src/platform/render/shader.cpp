@@ -25,6 +25,10 @@ layout(std140) uniform Frame {
   vec4 _Fog;
   vec4 _ShadowParams;
   vec4 _ContactParams;
+  vec4 _PointPos[4];
+  vec4 _PointColor[4];
+  vec4 _PointDir[4];
+  vec4 _PointCount;
 };
 )";
 
@@ -98,6 +102,24 @@ vec3 Ambient(vec3 n) {
   return mix(c, _AmbientGround.rgb, max(-n.y, 0.0));
 }
 
+#ifdef POINT_LIGHTS
+// Diffuse light of the nearby lamps: smooth fall-off to zero at the range, soft cone edges.
+vec3 PointLights(vec3 n) {
+  vec3 sum = vec3(0.0);
+  int count = int(_PointCount.x);
+  for (int i = 0; i < 4; ++i) {
+    if (i >= count) break;
+    vec3 d = _PointPos[i].xyz - vWorldPos;
+    float d2 = dot(d, d);
+    vec3 l = d * inversesqrt(max(d2, 1e-4));
+    float fall = clamp(1.0 - d2 * _PointPos[i].w, 0.0, 1.0);
+    float cone = clamp((dot(-l, _PointDir[i].xyz) - _PointColor[i].w) * _PointDir[i].w, 0.0, 1.0);
+    sum += _PointColor[i].rgb * (max(dot(n, l), 0.0) * fall * fall * cone);
+  }
+  return sum;
+}
+#endif
+
 #ifdef SHADOWS
 float Shadow(vec3 n, float ndl) {
   vec3 p = vWorldPos + n * _ShadowParams.y * (2.0 - ndl);
@@ -137,6 +159,11 @@ void main() {
 #else
   vec3 direct = _LightColor.rgb * ndl;
 #endif
+#ifdef POINT_LIGHTS
+  vec3 local = PointLights(n);
+#else
+  vec3 local = vec3(0.0);
+#endif
 
   vec3 f0 = mix(vec3(0.04), albedo.rgb, metallic);
   vec3 h = normalize(l + v);
@@ -152,10 +179,12 @@ void main() {
   vec3 envFresnel = f0 + (max(vec3(gloss), f0) - f0) * pow(1.0 - ndv, 5.0);
   vec3 env = mix(ambient, SkyColor(reflect(-v, n)) * contact, gloss * gloss);
 
-  vec3 color = albedo.rgb * (1.0 - metallic) * (ambient + direct) + specular * direct + env * envFresnel;
+  vec3 color = albedo.rgb * (1.0 - metallic) * (ambient + direct + local) + specular * direct + env * envFresnel;
   // A soft shoulder instead of a hard clip keeps sunlit pale walls from going flat white.
   vec3 over = max(color - 0.75, 0.0);
   color = min(color, 0.75) + over / (1.0 + over * 4.0);
+  // Emission (a lit lamp) shines past the shoulder.
+  color += albedo.rgb * vParams.z;
 #ifdef FOG
   float d = distance(vWorldPos, _CameraPos.xyz) * _Fog.a;
   color = mix(_Fog.rgb, color, exp(-d * d));
@@ -288,11 +317,12 @@ PropertyDefinition FloatProp(const char* name, float f, int slot) {
 std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
-  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog;
+  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
-                   FloatProp("_Metallic", 0.f, 1), FloatProp("_Glossiness", 0.5f, 2)}});
+                   FloatProp("_Metallic", 0.f, 1), FloatProp("_Glossiness", 0.5f, 2),
+                   FloatProp("_Emission", 0.f, 3)}});
   list.push_back({"Unlit", ShaderKind::Mesh, kMeshVertex, kUnlitFragment, RenderQueue::Geometry, BlendMode::Alpha,
                   true, false, textured, {ColorProp("_Color", white, 0), Tex("_MainTex")}});
   list.push_back({"Unlit/Transparent", ShaderKind::Mesh, kMeshVertex, kUnlitFragment, RenderQueue::Transparent,
@@ -340,7 +370,7 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
   variant &= def.keywords;
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
-                                  std::pair{kFog, "FOG"}})
+                                  std::pair{kFog, "FOG"}, std::pair{kPointLights, "POINT_LIGHTS"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   const bool usesFrame = def.kind == ShaderKind::Mesh || def.kind == ShaderKind::Sky;
   if (usesFrame) s += kFrameBlock;

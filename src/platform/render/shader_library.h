@@ -13,7 +13,7 @@ enum class ShaderKind { Mesh, UI, Depth, Sky, Flare };
 
 // Variant keywords: parts of a shader compiled in only when used, so untextured or unshadowed
 // objects skip their cost per pixel.
-inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kSoftShadows = 8, kFog = 16;
+inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kSoftShadows = 8, kFog = 16, kPointLights = 32;
 
 struct PropertyDefinition {
   const char* name;

@@ -194,6 +194,56 @@ TEST_F(CameraTest, LensFlareGlowsUnlessDarkOrHidden) {
   }
 }
 
+TEST_F(CameraTest, SpotLightsLightTheGroundInTheirConeAndRangeOnly) {
+  // No sun, no ambient: a red spot 2 m above a grey ground, pointing down, lights a disc; a light
+  // with an empty culling mask or out of range lights nothing.
+  struct Case {
+    int mask;
+    float height;
+    bool lit;
+  };
+  RenderSettings::ambientIntensity = 0;
+  for (const Case c : {Case{-1, 2, true}, Case{0, 2, false}, Case{-1, 12, false}}) {
+    Camera* cam = AddCamera({0, 10, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});
+    AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray);
+    auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
+    lamp->type = LightType::Spot;
+    lamp->color = Color::red;
+    lamp->range = 10;
+    lamp->spotAngle = 60;
+    lamp->cullingMask = c.mask;
+    lamp->transform()->SetPosition({0, c.height, 0});
+    lamp->transform()->SetEulerAngles({90, 0, 0});
+    Step();
+    const Vector3 under = cam->WorldToScreenPoint({0, 0, 0}), aside = cam->WorldToScreenPoint({3.5f, 0, 0});
+    const Color32 centre = ReadPixel(static_cast<int>(under.x), static_cast<int>(under.y));
+    const Color32 outside = ReadPixel(static_cast<int>(aside.x), static_cast<int>(aside.y));
+    if (c.lit) {
+      EXPECT_GT(centre.r, 60);
+      EXPECT_LT(centre.g, 10);
+    } else {
+      EXPECT_LT(centre.r, 10) << "mask " << c.mask << " height " << c.height;
+    }
+    EXPECT_LT(outside.r, 10) << "outside the cone";
+    for (const char* n : {"Camera", "Plane", "Lamp"}) Object::DestroyImmediate(GameObject::Find(n));
+  }
+}
+
+TEST_F(CameraTest, EmissionShowsTheColourWithoutAnyLight) {
+  RenderSettings::ambientIntensity = 0;
+  AddCamera();
+  MeshRenderer* lamp = AddObject(PrimitiveType::Cube, {0, 0, 0}, "Standard", {1, 0.1f, 0.05f});
+  lamp->sharedMaterial()->SetFloat("_Glossiness", 0);
+  Step();
+  EXPECT_LT(ReadPixel(kWidth / 2, kHeight / 2).r, 20);
+  lamp->sharedMaterial()->SetFloat("_Emission", 1);
+  Step();
+  const Color32 on = ReadPixel(kWidth / 2, kHeight / 2);
+  EXPECT_GT(on.r, 230);
+  EXPECT_LT(on.g, 60);
+}
+
 TEST_F(CameraTest, FramesAreSkippedWhileDrawingIsOff) {
   Camera* cam = AddCamera({0, 0, -10}, Color::red);
   Step();
