@@ -20,13 +20,21 @@ using namespace widgets;
 namespace LevelScene {
 namespace {
 
-// The finish zone: a glowing pad with a front and a back trigger. A car touches both slabs only
-// when it spans most of the pad, that is when it stands in it.
+// The finish zone: a glowing pad with a front and a back trigger. Each trigger runs from one end
+// of the pad to kFinishReach short of the other, along a strip down the middle. A car of any
+// length from just over kFinishReach to twice it touches both wherever it stands on the pad; one
+// that sticks out by half its length misses the trigger of the other end. Across, the narrow strip
+// holds any car that stands on the pad and none whose middle is past its side.
+constexpr float kFinishLength = 7.6f;  // the pad, along the car
+constexpr float kFinishWidth = 3.2f;
+constexpr float kFinishReach = 3.15f;  // shortest car 3.5 m, longest 5.6 m: 0.35 m to spare each way
+constexpr float kFinishStrip = 0.6f;   // width of the triggers across the pad
+
 GameObject* BuildFinishZone() {
   GameObject* zone = GameObject::Create("FinishZone");
   GameObject* pad = CreatePrimitive(PrimitiveType::Cube, "Pad", zone->transform());
   pad->transform()->SetLocalPosition({0, 0.03f, 0});
-  pad->transform()->SetLocalScale({3.4f, 0.04f, 6.6f});
+  pad->transform()->SetLocalScale({kFinishWidth, 0.04f, kFinishLength});
   auto pm = std::make_shared<Material>(Shader::Find("Unlit/Transparent"));
   pm->SetColor("_Color", Color(1.f, 0.8f, 0.05f, 0.45f));
   pad->GetComponent<MeshRenderer>()->SetSharedMaterial(pm);
@@ -34,20 +42,21 @@ GameObject* BuildFinishZone() {
   for (float side : {-1.f, 1.f})
     for (float end : {-1.f, 1.f}) {
       GameObject* post = CreatePrimitive(PrimitiveType::Cylinder, "Post", zone->transform());
-      post->transform()->SetLocalPosition({1.75f * side, 0.6f, 3.3f * end});
+      post->transform()->SetLocalPosition({kFinishWidth * 0.5f * side, 0.6f, kFinishLength * 0.5f * end});
       post->transform()->SetLocalScale({0.12f, 0.6f, 0.12f});
       post->GetComponent<MeshRenderer>()->material()->SetColor("_Color", Color(1.f, 0.78f, 0.05f, 1.f));
     }
-  auto slab = [&](const char* name, float z) {
+  const float span = kFinishLength - kFinishReach;
+  auto slab = [&](const char* name, float end) {
     GameObject* t = GameObject::Create(name, zone->transform());
-    t->transform()->SetLocalPosition({0, 1.f, z});
+    t->transform()->SetLocalPosition({0, 1.f, end * (kFinishLength - span) * 0.5f});
     auto* box = t->AddComponent<BoxCollider>();
-    box->size = {3.2f, 2.f, 1.6f};
+    box->size = {kFinishStrip, 2.f, span};
     box->isTrigger = true;
     return t;
   };
-  slab("Front", 2.3f)->AddComponent<Tarvello::FinishOn>();
-  slab("Back", -2.3f)->AddComponent<Tarvello::FinishArka>();
+  slab("Front", 1.f)->AddComponent<Tarvello::FinishOn>();
+  slab("Back", -1.f)->AddComponent<Tarvello::FinishArka>();
   return zone;
 }
 
