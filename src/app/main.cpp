@@ -1,6 +1,7 @@
 // The game's entry: command line, engine, display, input, scenes, frame loop.
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,8 @@
 #include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
 #include "app/autopilot.h"
+#include "app/input_script.h"
+#include "app/script_fields.h"
 #include "app/options.h"
 #include "menu/main_menu.h"
 #include "platform/core/core.h"
@@ -62,8 +65,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(OptionsHelp("citytaxi").c_str(), stdout);
+    std::fputs((OptionsHelp("citytaxi") + "\n" + ScriptHelp()).c_str(), stdout);
     return 0;
+  }
+  // A script that does not parse stops the run before anything starts.
+  std::unique_ptr<InputScript> script;
+  if (!options->input.empty()) {
+    std::string scriptError;
+    script = InputScript::Load(options->input, &scriptError);
+    if (!script) {
+      std::fprintf(stderr, "citytaxi: %s\n", scriptError.c_str());
+      return 2;
+    }
+    RegisterGameFields();
   }
   if (!options->dataDir.empty()) Paths::SetPersistentDataPath(options->dataDir);
   if (!options->language.empty()) Device::SetSystemLanguage(options->language);
@@ -129,10 +143,12 @@ int main(int argc, char** argv) {
     Autopilot::Install(then);
   }
 
+  if (script) script->Start();
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   const bool headless = Display::IsHeadless();
-  if (options->frames < 0)
+  if (options->frames < 0 && !script)
     Log::Info(headless ? "Running offscreen with no window; press Ctrl+C to stop (or pass --frames N)."
                        : "Close the window or press Escape to quit.");
 
@@ -152,10 +168,12 @@ int main(int argc, char** argv) {
     // The last frame of a bounded run is drawn, so a screenshot shows it.
     if (options->noRender && options->frames >= 0 && frame == options->frames - 1) Display::SetDrawing(true);
     engine.Step(dt);
-    if (headless && options->frames < 0) std::this_thread::sleep_until(next += frameTime);
+    // A script sets the pace itself: its runs go as fast as the machine allows.
+    if (headless && options->frames < 0 && !script) std::this_thread::sleep_until(next += frameTime);
   }
   int status = 0;
   if (!options->screenshot.empty() && !Display::SaveScreenshot(options->screenshot)) status = 1;
+  if (script && script->failed()) status = 3;
   Log::Info("Stopped after " + std::to_string(Time::frameCount) + " frames.");
   Display::Close();
   return status;

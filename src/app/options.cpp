@@ -46,6 +46,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(v) || !ParseCount(v, 1, o.level)) return fail("--level needs a level number from 1");
     } else if (a == "--screenshot") {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file path");
+    } else if (a == "--input") {
+      if (!value(o.input) || o.input.empty()) return fail("--input needs a script file");
     } else if (a == "--data-dir") {
       if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
     } else if (a == "--language") {
@@ -80,5 +82,6 @@ std::string OptionsHelp(const std::string& program) {
          "  --events            print one JSON line per game event on standard output\n"
          "  --no-render         simulate without drawing (the last frame is drawn for --screenshot)\n"
          "  --then WHAT         after the level ends, the autopilot presses next, menu or restart\n"
+         "  --input FILE        play the steps of an input script (below); the run ends with it\n"
          "  --help              show this text\n";
 }

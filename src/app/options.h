@@ -16,6 +16,7 @@ struct Options {
   std::string screenshot;
   std::string dataDir;
   std::string language;
+  std::string input;      // a script of timed input steps (see ScriptHelp)
   int width = 1280, height = 720;
   bool help = false;
 };

@@ -1,5 +1,6 @@
 #include "menu/task_manager.h"
 
+#include "menu/main_menu.h"
 #include "menu/task_listing.h"
 #include "menu/ui_manager.h"
 #include "menu/utils.h"
@@ -96,5 +97,7 @@ void TaskManager::DoTask(std::string_view id) {
   if (!ui) return;
   Utils::FadeOutImage(ui->blackBackground);
   Utils::MoveYOut(ui->taskMenu, 500);
+  // The list is closed: the main screen shows again and the back key asks to quit.
+  if (MainMenu* menu = Object::FindObjectOfType<MainMenu>()) menu->SetIsFirstSceneTrue();
   Utils::AnimateInfoArrow(-90, ui->taskInfoArrow, {x, 140, 0}, {x, 110, 0}, 1);
 }

@@ -264,7 +264,11 @@ void Build(const Catalogue& catalogue) {
   // Settings: sound, control scheme, language.
   RectTransform* settingsPop = PopUp(root, "SettingsPop", "settings", 660, 440);
   ui->settings = settingsPop;
-  CloseButton(settingsPop, [settings] { settings->CloseSettings(); });
+  // Closing the settings gives the main screen back, and with it the back key.
+  CloseButton(settingsPop, [settings, menu] {
+    settings->CloseSettings();
+    menu->SetIsFirstSceneTrue();
+  });
   Label(settingsPop, "SoundLabel", "sound", {0, 1}, 40, -100, 200, 50, 26, kText, TextAnchor::MiddleLeft);
   RectTransform* bar = Pinned(settingsPop, "SoundBar", {1, 1}, -40, -108, 360, 34);
   Paint(bar, kTrack, PanelSprite());

@@ -1,0 +1,64 @@
+#include "app/script_fields.h"
+
+#include "app/input_script.h"
+#include "level/game_manager.h"
+#include "menu/main_menu.h"
+#include "platform/core/core.h"
+#include "platform/localization/localization.h"
+#include "platform/ui/ui.h"
+#include "profile/save_manager.h"
+
+namespace {
+using Value = std::optional<FieldValue>;
+
+Value Int(long long v) { return FieldValue{v}; }
+
+// The first Text on the named object or below it.
+Text* TextOf(std::string_view name) {
+  GameObject* go = GameObject::Find(name);
+  return go ? go->GetComponentInChildren<Text>() : nullptr;
+}
+}  // namespace
+
+void RegisterGameFields() {
+  // The profile.
+  ScriptFields::Register("money", [] { return SaveManager::instance ? Int(SaveManager::instance->PlayerMoney()) : Value{}; });
+  ScriptFields::Register("unlockedLevel",
+                         [] { return SaveManager::instance ? Int(SaveManager::instance->UnlockedLevels()) : Value{}; });
+  ScriptFields::Register("selectedLevel",
+                         [] { return SaveManager::instance ? Int(SaveManager::instance->selectedLevel) : Value{}; });
+  ScriptFields::Register("car", [] { return SaveManager::instance ? Int(SaveManager::instance->OwnedCarIndex()) : Value{}; });
+
+  // The menu.
+  ScriptFields::Register("isFirstScene", [] {
+    MainMenu* menu = Object::FindObjectOfType<MainMenu>();
+    return menu ? Value{FieldValue{menu->isFirstScene}} : Value{};
+  });
+
+  // Settings, as stored.
+  ScriptFields::Register("scheme", [] { return Int(Prefs::GetInt("control", 1)); });
+  ScriptFields::Register("sound", [] { return Value{FieldValue{double(Prefs::GetFloat("sound", 0.5f))}}; });
+  ScriptFields::Register("language", [] {
+    LocalizationManager* loc = LocalizationManager::Instance();
+    return loc ? Value{FieldValue{loc->CurrentLanguage()}} : Value{};
+  });
+
+  // The level.
+  ScriptFields::Register("paused", [] {
+    return Tarvello::GameManager::instance ? Value{FieldValue{Time::timeScale == 0.f}} : Value{};
+  });
+
+  // The engine.
+  ScriptFields::Register("scene", [] { return Value{FieldValue{Engine::Current().activeSceneName()}}; });
+  ScriptFields::Register("frame", [] { return Int(Time::frameCount); });
+
+  // Widgets by name: visible:NAME (on screen and not covered), text:NAME.
+  ScriptFields::Register("visible", [](std::string_view name) {
+    std::string why;
+    return Value{FieldValue{InputScript::WidgetPoint(std::string(name), &why).has_value()}};
+  });
+  ScriptFields::Register("text", [](std::string_view name) {
+    Text* text = TextOf(name);
+    return text ? Value{FieldValue{text->text}} : Value{};
+  });
+}
