@@ -1,7 +1,5 @@
 #include "platform/assets/assets.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -167,25 +165,6 @@ void EnsureSystem() {
   s.engine->AddSystem(Engine::Stage::FrameStart, [] { TheLoader().Deliver(); }, 10);
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // rows bottom first, as Texture2D keeps them
-};
-
-bool Decode(const std::string& bytes, Image& out) {
-  int channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                          &out.width, &out.height, &channels, 4);
-  if (!pixels) return false;
-  const std::size_t row = static_cast<std::size_t>(out.width) * 4;
-  out.rgba.resize(row * out.height);
-  for (int y = 0; y < out.height; ++y)
-    std::memcpy(&out.rgba[static_cast<std::size_t>(y) * row], pixels + static_cast<std::size_t>(out.height - 1 - y) * row,
-                row);
-  stbi_image_free(pixels);
-  return true;
-}
-
 }  // namespace
 
 void Assets::Submit(std::function<std::function<void()>()> work, Object* owner) {
@@ -211,30 +190,29 @@ void Assets::LoadTextureAsync(const std::string& address, std::function<void(std
   for (const std::string& folder : State().textureFolders) candidates.push_back(Paths::ContentPath(folder + "/" + address));
   Submit(
       [address, candidates = std::move(candidates), done = std::move(done)]() mutable -> Continuation {
-        auto image = std::make_shared<Image>();
+        // Decoding touches no GL: the worker fills the pixels, the main thread uploads them.
+        auto texture = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, true);
         std::string problem = "no file";
         for (const std::string& path : candidates) {
           auto bytes = Files::ReadAll(path);
           if (!bytes) continue;
-          problem = Decode(*bytes, *image) ? "" : "not an image";
+          problem = texture->LoadImage(*bytes) ? "" : "not an image";
           break;
         }
         if (!problem.empty()) {
           Log::Error("No texture at address \"" + address + "\": " + problem);
-          image.reset();
+          texture.reset();
         }
-        return [address, image, done = std::move(done)] {
+        return [address, texture, done = std::move(done)] {
           if (!done) return;
-          if (!image) {
+          if (!texture) {
             done(nullptr);
             return;
           }
-          auto texture = std::make_shared<Texture2D>(image->width, image->height, TextureFormat::RGBA32, true);
-          texture->LoadRawTextureData(image->rgba.data(), image->rgba.size());
           texture->Apply();
           const auto slash = address.find_last_of('/');
           texture->name = address.substr(slash == std::string::npos ? 0 : slash + 1);
-          done(std::move(texture));
+          done(texture);
         };
       },
       owner);

@@ -26,6 +26,11 @@ class LocalizationManager : public MonoSingleton<LocalizationManager> {
   // Grows by one at every language change; localized widgets compare it to know when to refresh.
   int version() const { return version_; }
 
+  // Reads a table file (a flat object of key -> text); false, with the file and key in *error,
+  // when it is missing, too large or holds anything but texts.
+  using Table = std::map<std::string, std::string, std::less<>>;
+  static bool ReadTable(const std::string& path, Table& texts, std::string* error);
+
   // Called after every language change; returns an id for RemoveListener.
   int AddListener(std::function<void()> onChanged);
   void RemoveListener(int id);
@@ -37,7 +42,7 @@ class LocalizationManager : public MonoSingleton<LocalizationManager> {
   bool loaded_ = false;
   int version_ = 0;
   int nextListener_ = 1;
-  std::map<std::string, std::string, std::less<>> texts_;
+  Table texts_;
   std::set<std::string, std::less<>> reported_;
   std::vector<std::pair<int, std::function<void()>>> listeners_;
 };

@@ -1,35 +1,31 @@
 #include "platform/localization/localization.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/storage/storage.h"
 
 const std::vector<std::string>& LocalizationManager::Languages() {
   static const std::vector<std::string> names{"English", "Turkish", "Spanish", "Portuguese", "German", "French"};
   return names;
 }
 
+bool LocalizationManager::ReadTable(const std::string& path, Table& texts, std::string* error) {
+  Table read;
+  if (!Json::ReadFile(path, read, error)) return false;
+  texts = std::move(read);
+  return true;
+}
+
 bool LocalizationManager::Load(const std::string& name) {
   const std::string path = Paths::ContentPath("localization/" + name + ".json");
-  auto bytes = Files::ReadAll(path);
-  if (!bytes) {
-    Log::Error("Localization table " + path + " is missing");
+  Table texts;
+  std::string error;
+  if (!ReadTable(path, texts, &error)) {
+    Log::Error("Localization table " + error);
     return false;
-  }
-  auto json = nlohmann::json::parse(*bytes, nullptr, false);
-  if (!json.is_object()) {
-    Log::Error("Localization table " + path + " is not a JSON object");
-    return false;
-  }
-  std::map<std::string, std::string, std::less<>> texts;
-  for (const auto& [key, value] : json.items()) {
-    if (value.is_string())
-      texts.emplace(key, value.get<std::string>());
-    else
-      Log::Error("Localization table " + path + ": \"" + key + "\" is not a text");
   }
   texts_ = std::move(texts);
   reported_.clear();

@@ -111,7 +111,12 @@ int UIDrawCalls();
 
 // Image files (stb inside).
 namespace image {
-// RGBA8 pixels, rows top first; false for bytes that are no PNG or JPEG.
+// Larger images are refused before any pixel is decoded: 8192 on a side, 64 MB of RGBA pixels.
+inline constexpr int kMaxSide = 8192;
+inline constexpr std::uint64_t kMaxPixels = 4096ull * 4096;
+inline constexpr std::size_t kMaxFileBytes = 64u << 20;
+// RGBA8 pixels, rows bottom first (as textures keep them); false for bytes that are no PNG or JPEG
+// (whatever the file is called), damaged ones and ones over the caps.
 bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
 // PNG of rows top first with 1 (grey) or 4 (RGBA) channels.
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels);

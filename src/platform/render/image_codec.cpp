@@ -1,62 +1,164 @@
-// Image decoding and PNG encoding. stb is compiled here, once, so the game needs no stb library.
-// PNG rows are compressed by zlib: about eight times faster than stb's own deflate, and smaller.
-#include <zlib.h>
-
-#include <cstdlib>
+// Image decoding (libpng, libjpeg-turbo) and PNG encoding (libpng over zlib). Image bytes can come
+// from anywhere (a decal someone shared, a damaged download), so both decoders check the image size
+// against a cap before they allocate, and stop on the first damaged byte instead of guessing.
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
+#include <png.h>
 
 #include "platform/render/gpu.h"
 
-namespace {
-// stb frees the result with free().
-unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int) {
-  uLongf size = compressBound(static_cast<uLong>(length));
-  auto* out = static_cast<unsigned char*>(std::malloc(size));
-  if (!out || compress2(out, &size, data, static_cast<uLong>(length), 3) != Z_OK) {
-    std::free(out);
-    return nullptr;
-  }
-  *outLength = static_cast<int>(size);
-  return out;
-}
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#define STBIW_ZLIB_COMPRESS ZlibCompress
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace image {
+namespace {
 
-bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-  if (!bytes || size == 0 || size > 0x7fffffff) return false;
-  int channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
-  if (!pixels) return false;
-  rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-  stbi_image_free(pixels);
+bool WithinCap(std::uint32_t width, std::uint32_t height) {
+  return width > 0 && height > 0 && width <= static_cast<std::uint32_t>(kMaxSide) &&
+         height <= static_cast<std::uint32_t>(kMaxSide) &&
+         static_cast<std::uint64_t>(width) * height <= kMaxPixels;
+}
+
+bool IsPng(const std::uint8_t* bytes, std::size_t size) { return size >= 8 && png_sig_cmp(bytes, 0, 8) == 0; }
+bool IsJpeg(const std::uint8_t* bytes, std::size_t size) {
+  return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool DecodePng(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
+  if (!WithinCap(png.width, png.height)) {
+    png_image_free(&png);
+    return false;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
+  // A negative stride writes the rows bottom first, as textures keep them.
+  const png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(png));
+  if (!png_image_finish_read(&png, nullptr, pixels.data(), stride, nullptr) || PNG_IMAGE_FAILED(png)) {
+    png_image_free(&png);
+    return false;
+  }
+  width = static_cast<int>(png.width);
+  height = static_cast<int>(png.height);
+  rgba = std::move(pixels);
   return true;
 }
 
+// libjpeg reports errors by calling error_exit, which must not return: jump back to the decoder.
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+// A progressive file can ask for any number of scans, each a pass over the whole image: a few
+// hundred bytes would keep the decoder busy for seconds. Real encoders write a dozen or so.
+constexpr int kMaxScans = 100;
+
+[[noreturn]] void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+// A warning means damaged data that libjpeg would fill in with grey: refuse the file instead.
+void JpegMessage(j_common_ptr info, int level) {
+  if (level < 0) JpegFail(info);
+}
+void JpegProgress(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kMaxScans) JpegFail(info);
+}
+
+// Only plain data lives in this frame, so the jump back skips no destructor.
+bool DecodeJpegInto(jpeg_decompress_struct& info, JpegError& error, const std::uint8_t* bytes, std::size_t size,
+                    int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  info.progress = &progress;
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !WithinCap(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const std::size_t row = static_cast<std::size_t>(info.output_width) * 4;
+  rgba.resize(row * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    // Bottom row first, as textures keep them.
+    JSAMPROW out = rgba.data() + row * (info.output_height - 1 - info.output_scanline);
+    jpeg_read_scanlines(&info, &out, 1);
+  }
+  jpeg_finish_decompress(&info);
+  width = static_cast<int>(info.output_width);
+  height = static_cast<int>(info.output_height);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.mgr);
+  error.mgr.error_exit = JpegFail;
+  error.mgr.emit_message = JpegMessage;
+  error.mgr.output_message = [](j_common_ptr) {};
+  std::vector<std::uint8_t> pixels;
+  int w = 0, h = 0;
+  if (!DecodeJpegInto(info, error, bytes, size, w, h, pixels)) return false;
+  width = w;
+  height = h;
+  rgba = std::move(pixels);
+  return true;
+}
+
+struct PngOut {
+  std::vector<std::uint8_t>* bytes;
+};
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
+  out->bytes->insert(out->bytes->end(), data, data + length);
+}
+
+bool EncodePngInto(png_structp png, png_infop info, const std::uint8_t* pixels, int width, int height, int channels,
+                   std::vector<std::uint8_t>& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  PngOut sink{&out};
+  png_set_write_fn(png, &sink, PngWrite, nullptr);
+  // One filter (difference to the left pixel) for every row and a light zlib level: flat decal and
+  // UI pictures pack as well as with per-row choice, at a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  const std::size_t row = static_cast<std::size_t>(width) * channels;
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + row * y);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  // The bytes say what the image is; a file's name may lie.
+  if (!bytes || size > kMaxFileBytes) return false;
+  if (IsPng(bytes, size)) return DecodePng(bytes, size, width, height, rgba);
+  if (IsJpeg(bytes, size)) return DecodeJpeg(bytes, size, width, height, rgba);
+  return false;
+}
+
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels) {
-  // One filter (difference to the left pixel) for every row: flat decal and UI pictures pack
-  // as well as with per-row choice, at a fraction of the time.
-  stbi_write_force_png_filter = 1;
-  int length = 0;
-  unsigned char* png = stbi_write_png_to_mem(pixels, width * channels, width, height, channels, &length);
+  if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return {};
-  std::vector<std::uint8_t> out(png, png + length);
-  STBIW_FREE(png);
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint8_t> out;
+  const bool ok = info && EncodePngInto(png, info, pixels, width, height, channels, out);
+  png_destroy_write_struct(&png, &info);
+  if (!ok) out.clear();
   return out;
 }
 

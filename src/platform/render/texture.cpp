@@ -111,19 +111,20 @@ void Texture2D::Reinitialize(int width, int height, TextureFormat format, bool m
 }
 
 bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
-  if (!image::Decode(bytes.data(), bytes.size(), w, h, rgba)) return false;
-  Reinitialize(w, h, TextureFormat::RGBA32, mipChain_);
-  const std::size_t row = static_cast<std::size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)  // image files start at the top row
-    std::memcpy(&data_[static_cast<std::size_t>(y) * row], &rgba[static_cast<std::size_t>(h - 1 - y) * row], row);
-  dirty_ = true;  // uploaded when first drawn, on the main thread
-  return true;
+  return LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool Texture2D::LoadImage(std::string_view bytes) {
-  return LoadImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!image::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), w, h, rgba)) return false;
+  // The decoder writes the rows bottom first, straight into what becomes the texture's pixels.
+  width_ = w;
+  height_ = h;
+  format_ = TextureFormat::RGBA32;
+  data_ = std::move(rgba);
+  dirty_ = true;  // uploaded when first drawn, on the main thread
+  return true;
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {

@@ -26,6 +26,36 @@ std::string Reason(const std::exception& e) {
 
 }  // namespace
 
+bool WithinLimits(std::string_view text, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (text.size() > kMaxBytes)
+    return fail(std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxBytes) + " allowed");
+  // One pass over the bytes, outside strings, counting open brackets: the parser never sees
+  // what would nest too deep.
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 namespace detail {
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +159,7 @@ bool ReaderCore::Parse(std::string_view text, std::string_view source) {
   impl_->source.assign(source);
   impl_->stack.clear();
   impl_->path.clear();
+  if (std::string error; !WithinLimits(text, &error)) return impl_->Fail(error);
   try {
     impl_->doc = nlohmann::json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {
@@ -141,6 +172,13 @@ bool ReaderCore::Parse(std::string_view text, std::string_view source) {
 bool ReaderCore::IsNull() const { return impl_->Top().is_null(); }
 
 bool ReaderCore::ExpectObject() { return impl_->Top().is_object() || impl_->WrongType("an object"); }
+
+bool ReaderCore::MemberKeys(std::vector<std::string>& keys) {
+  if (!ExpectObject()) return false;
+  keys.clear();
+  for (const auto& item : impl_->Top().items()) keys.push_back(item.key());
+  return true;
+}
 
 bool ReaderCore::EnterMember(std::string_view key) {
   const nlohmann::json& top = impl_->Top();
@@ -231,15 +269,10 @@ const std::string& ReaderCore::Error() const { return impl_->error; }
 }  // namespace detail
 
 std::optional<std::string> Compact(std::string_view text, std::string* error) {
-  // Writing recurses once per level, so hostile nesting is refused before it gets there.
-  constexpr int kMaxDepth = 512;
-  auto limitDepth = [](int depth, Ordered::parse_event_t, Ordered&) {
-    if (depth > kMaxDepth)
-      throw std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    return true;
-  };
+  // Writing recurses once per level: the depth cap keeps hostile nesting from getting there.
+  if (!WithinLimits(text, error)) return std::nullopt;
   try {
-    return Dump(Ordered::parse(text.begin(), text.end(), limitDepth));
+    return Dump(Ordered::parse(text.begin(), text.end()));
   } catch (const std::exception& e) {
     if (error) *error = Reason(e);
     return std::nullopt;

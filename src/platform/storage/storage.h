@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,8 +64,15 @@ Result Decode(std::string_view file, std::string_view password);
 // JSON records. A record describes its fields once:
 //   template <class V> void Visit(V& v) { v("playerMoney", playerMoney); ... }
 // Supported field types: bool, integers (range-checked on read), float, double, std::string,
-// records, std::vector and std::optional of any of these.
+// records, std::vector and std::optional of any of these, and std::map from text to any of these.
+// Text larger than kMaxBytes or nested deeper than kMaxDepth is refused before it is parsed: every
+// file the game reads is far inside both, and a hostile one cannot exhaust memory or the stack.
 namespace Json {
+inline constexpr std::size_t kMaxBytes = 16u << 20;
+inline constexpr int kMaxDepth = 512;
+// Whether text is within kMaxBytes and kMaxDepth; when not, *error says which.
+bool WithinLimits(std::string_view text, std::string* error = nullptr);
+
 namespace detail {
 
 // Builds one JSON document; non-template so the JSON library stays out of this header.
@@ -102,6 +110,7 @@ class ReaderCore {
   bool Parse(std::string_view text, std::string_view source = {});  // source names the file in errors
   bool IsNull() const;
   bool ExpectObject();
+  bool MemberKeys(std::vector<std::string>& keys);  // the object's keys in file order
   bool EnterMember(std::string_view key);  // false when the key is absent (not an error)
   bool ExpectArray(std::size_t& size);
   void EnterElement(std::size_t index);
@@ -123,6 +132,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T, class C, class A>
+struct IsTextMap<std::map<std::string, T, C, A>> : std::true_type {};
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
@@ -175,6 +188,13 @@ void WriteValue(WriterCore& w, const T& value) {
     w.BeginArray();
     for (const auto& element : value) WriteValue<typename T::value_type>(w, element);
     w.EndArray();
+  } else if constexpr (IsTextMap<T>::value) {
+    w.BeginObject();
+    for (const auto& [key, element] : value) {
+      w.Key(key);
+      WriteValue<typename T::mapped_type>(w, element);
+    }
+    w.EndObject();
   } else if constexpr (Record<T>) {
     w.BeginObject();
     WriteVisitor visitor{w};
@@ -247,6 +267,19 @@ bool ReadValue(ReaderCore& r, T& value) {
       }
       r.Leave();
       if (!ok) return false;
+    }
+    return true;
+  } else if constexpr (IsTextMap<T>::value) {
+    std::vector<std::string> keys;
+    if (!r.MemberKeys(keys)) return false;
+    value.clear();
+    for (const std::string& key : keys) {
+      r.EnterMember(key);
+      typename T::mapped_type element{};
+      const bool ok = ReadValue(r, element);
+      r.Leave();
+      if (!ok) return false;
+      value.insert_or_assign(key, std::move(element));
     }
     return true;
   } else if constexpr (Record<T>) {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/render/render.h"
+#include "platform/storage/storage.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -85,30 +85,40 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
 
 namespace {
 
-// Where the content setting says the UI fonts are; the first folder that has the file wins.
-std::string FindDefaultFont(bool bold) {
+// content/ui/fonts.json: the file names of the two UI fonts and the folders to look in.
+struct FontsFile {
+  std::string regular = "DejaVuSans.ttf";
+  std::string bold = "DejaVuSans-Bold.ttf";
   std::vector<std::string> folders;
-  std::string file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-  if (const char* env = std::getenv("GAME_FONT_DIR"); env && *env) folders.push_back(env);
-  std::ifstream in(Paths::ContentPath("ui/fonts.json"));
-  if (in) {
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_object()) {
-      if (auto f = json.find(bold ? "bold" : "regular"); f != json.end() && f->is_string()) file = *f;
-      if (auto list = json.find("folders"); list != json.end() && list->is_array())
-        for (const auto& folder : *list)
-          if (folder.is_string()) folders.push_back(folder);
-    }
+  template <class V>
+  void Visit(V& v) {
+    v("regular", regular);
+    v("bold", bold);
+    v("folders", folders);
   }
+};
+
+}  // namespace
+
+std::string Font::DefaultPath(bool bold) {
+  FontsFile setting;
+  std::string error;
+  const std::string file = Paths::ContentPath("ui/fonts.json");
+  if (std::filesystem::exists(file) && !Json::ReadFile(file, setting, &error)) {
+    Log::Error("UI font setting: " + error);
+    setting = FontsFile();
+  }
+  std::vector<std::string> folders;
+  if (const char* env = std::getenv("GAME_FONT_DIR"); env && *env) folders.push_back(env);
+  folders.insert(folders.end(), setting.folders.begin(), setting.folders.end());
+  const std::string& name = bold ? setting.bold : setting.regular;
   for (const auto& folder : folders) {
     std::error_code ec;
-    const auto candidate = std::filesystem::path(folder) / file;
+    const auto candidate = std::filesystem::path(folder) / name;
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
   }
   return {};
 }
-
-}  // namespace
 
 std::shared_ptr<Font> Font::Default(bool bold) {
   static std::shared_ptr<Font> fonts[2];
@@ -116,7 +126,7 @@ std::shared_ptr<Font> Font::Default(bool bold) {
   const int i = bold ? 1 : 0;
   if (!tried[i]) {
     tried[i] = true;
-    const std::string path = FindDefaultFont(bold);
+    const std::string path = DefaultPath(bold);
     if (path.empty())
       Log::Error(std::string("UI font not installed: ") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf") +
                  " (Debian package fonts-dejavu-core)");

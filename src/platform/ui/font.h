@@ -28,6 +28,9 @@ class Font {
   // The game's UI font (DejaVu Sans, regular or bold), found through the content setting
   // "ui/fonts.json" (or the folder in GAME_FONT_DIR); nullptr, logged once, when it is missing.
   static std::shared_ptr<Font> Default(bool bold = false);
+  // Where that font is: the first folder of GAME_FONT_DIR and the setting that holds the file;
+  // empty when none does. A broken setting is logged and the built-in names are used.
+  static std::string DefaultPath(bool bold);
 
   const std::string& path() const { return path_; }
 

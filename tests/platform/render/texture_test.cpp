@@ -1,6 +1,13 @@
 // Textures: image decoding and PNG encoding, pixel access, render-texture read-back and the
 // screenshot file.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+// libjpeg's header needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include "render_fixture.h"
 
@@ -10,6 +17,64 @@ using TextureTest = RenderTest;
 using TextureData = EngineTest;  // CPU only
 
 std::string DataFile(const char* name) { return std::string(GAME_TEST_DATA_DIR) + "/render/" + name; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A PNG whose header claims another size, its checksum fixed so only the size is wrong.
+std::string WithClaimedSize(std::string png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  const std::uint32_t crc = Crc32(png.substr(12, 17));  // chunk type and data of IHDR
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// A valid progressive JPEG of `scans` scans: the DC scan, then one scan per AC coefficient and
+// colour channel (up to 190).
+std::string ProgressiveJpeg(int scans) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = info.image_height = 16;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  std::vector<jpeg_scan_info> script;
+  script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k)
+    for (int c = 0; c < 3 && static_cast<int>(script.size()) < scans; ++c) script.push_back({1, {c, 0, 0, 0}, k, k, 0, 0});
+  info.scan_info = script.data();
+  info.num_scans = static_cast<int>(script.size());
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(16 * 3, 200);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
+}
 
 TEST_F(TextureData, DecodedImagesStartAtTheBottomRow) {
   // corners.png: top row red, green; bottom row blue, half-transparent white.
@@ -29,6 +94,46 @@ TEST_F(TextureData, DecodedImagesStartAtTheBottomRow) {
   Texture2D t(3, 3);
   EXPECT_FALSE(t.LoadImage(std::string_view("not an image")));
   EXPECT_EQ(t.width(), 3) << "a failed decode leaves the texture";
+}
+
+TEST_F(TextureData, DecodingGoesByTheBytesAndRefusesDamagedOrOversizedImages) {
+  const std::string png = ReadFile(DataFile("corners.png"));
+  const std::string jpg = ReadFile(DataFile("halves.jpg"));
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(jpg.empty());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int width;  // 0: refused
+  };
+  const Case cases[] = {
+      {"png", png, 2},
+      {"jpeg", jpg, 16},
+      {"png claiming its own size", WithClaimedSize(png, 2, 2), 2},
+      {"png wider than the cap", WithClaimedSize(png, 9000, 1), 0},
+      {"png with more pixels than the cap", WithClaimedSize(png, 5000, 5000), 0},
+      {"png of zero width", WithClaimedSize(png, 0, 2), 0},
+      {"png cut short", png.substr(0, png.size() - 20), 0},
+      {"png signature only", png.substr(0, 8), 0},
+      {"jpeg cut short", jpg.substr(0, jpg.size() / 2), 0},
+      {"jpeg with a damaged byte in its data", [&] { auto b = jpg; b[b.size() - 10] ^= 0x5A; return b; }(), 0},
+      {"jpeg start marker only", jpg.substr(0, 3), 0},
+      {"progressive jpeg of 100 scans", ProgressiveJpeg(100), 16},
+      {"progressive jpeg of 190 scans", ProgressiveJpeg(190), 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    Texture2D t(3, 3);
+    EXPECT_EQ(t.LoadImage(std::string_view(c.bytes)), c.width > 0) << c.what;
+    EXPECT_EQ(t.width(), c.width > 0 ? c.width : 3) << c.what;
+  }
+  // A file's name does not decide how it is read.
+  const auto jpegNamedPng = std::filesystem::temp_directory_path() / ("texture_test_" + std::to_string(::getpid()) + ".png");
+  std::ofstream(jpegNamedPng, std::ios::binary) << jpg;
+  auto t = Texture2D::LoadFromFile(jpegNamedPng.string());
+  std::filesystem::remove(jpegNamedPng);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(Near(static_cast<Color32>(t->GetPixel(8, 2)), {0, 0, 255, 255}, 12));
 }
 
 TEST_F(TextureData, EncodeToPngThenLoadImageIsPixelExact) {

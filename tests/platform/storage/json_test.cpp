@@ -207,4 +207,51 @@ TEST(Json, CompactValidatesAndKeepsKeyOrder) {
   EXPECT_NE(error.find("nested deeper"), std::string::npos);
 }
 
+TEST(Json, TextMapsReadAndWriteByKey) {
+  std::map<std::string, std::vector<int>> table;
+  std::string error;
+  ASSERT_TRUE(Json::Read(R"({"b": [1, 2], "a": []})", table, &error)) << error;
+  EXPECT_EQ(table, (std::map<std::string, std::vector<int>>{{"a", {}}, {"b", {1, 2}}}));
+  EXPECT_EQ(Json::Write(table), R"({"a":[],"b":[1,2]})");
+  // A wrong value names its key and leaves the map as it was.
+  EXPECT_FALSE(Json::Read(R"({"c": [1], "d": ["x"]})", table, &error));
+  EXPECT_EQ(error, "d[0]: expected an integer, found string");
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_FALSE(Json::Read("[]", table, &error));
+  EXPECT_EQ(error, "expected an object, found array");
+}
+
+TEST(Json, SizeAndNestingAreCappedBeforeParsing) {
+  const std::string deepest = std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']');
+  struct Case {
+    std::string text;
+    bool within;
+  };
+  const Case cases[] = {
+      {deepest, true},
+      {"[" + deepest + "]", false},
+      {"{\"a\":" + std::string(Json::kMaxDepth, '{') + "}", false},  // refused even unbalanced
+      {"\"" + std::string(1000, '[') + "\"", true},                  // brackets inside text are text
+      {"\"\\\"" + std::string(1000, '[') + "\"", true},          // so are those after an escaped quote
+      {std::string(Json::kMaxBytes, ' '), true},
+      {std::string(Json::kMaxBytes + 1, ' '), false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(Json::WithinLimits(c.text, &error), c.within) << c.text.substr(0, 40);
+    EXPECT_EQ(error.empty(), c.within) << error;
+  }
+  // Every reader goes through the caps.
+  std::vector<int> list;
+  std::string error;
+  EXPECT_FALSE(Json::Read("[" + deepest + "]", list, &error));
+  EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
+  TempFolder dir;
+  const std::string big = dir / "big.json";
+  std::ofstream(big) << "[" << std::string(Json::kMaxBytes, ' ') << "]";
+  EXPECT_FALSE(Json::ReadFile(big, list, &error));
+  EXPECT_EQ(error, big + ": " + std::to_string(Json::kMaxBytes + 2) + " bytes, more than the " +
+                       std::to_string(Json::kMaxBytes) + " allowed");
+}
+
 }  // namespace
