@@ -185,7 +185,7 @@ std::shared_ptr<const CourseSet> ShippedCourses() {
 
 // ---- lane routes ------------------------------------------------------------------------------
 
-LaneRoute PlanRoute(const LaneGraph& g, int fromEdge, float fromS, int toEdge, float toS) {
+LaneRoute PlanRoute(const LaneGraph& g, int fromEdge, float fromS, int toEdge, float toS, bool preferStraight) {
   LaneRoute route;
   const int n = g.edgeCount();
   if (fromEdge < 0 || fromEdge >= n || toEdge < 0 || toEdge >= n) return route;
@@ -206,7 +206,7 @@ LaneRoute PlanRoute(const LaneGraph& g, int fromEdge, float fromS, int toEdge, f
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   const float first = g.Length(fromEdge) - fromS;
   for (int e : g.Outgoing(g.To(fromEdge))) {
-    const float c = first + TurnCost(g.Turn(e));
+    const float c = first + (preferStraight ? TurnCost(g.Turn(e)) : 0.f);
     if (c < cost[e]) {
       cost[e] = c;
       previous[e] = kStart;
@@ -219,7 +219,7 @@ LaneRoute PlanRoute(const LaneGraph& g, int fromEdge, float fromS, int toEdge, f
     if (c > cost[e]) continue;
     if (e == toEdge) break;
     for (int next : g.Outgoing(g.To(e))) {
-      const float nc = c + g.Length(e) + TurnCost(g.Turn(next));
+      const float nc = c + g.Length(e) + (preferStraight ? TurnCost(g.Turn(next)) : 0.f);
       if (nc < cost[next]) {
         cost[next] = nc;
         previous[next] = e;
@@ -234,6 +234,20 @@ LaneRoute PlanRoute(const LaneGraph& g, int fromEdge, float fromS, int toEdge, f
   route.length = first + toS;
   for (std::size_t k = 1; k + 1 < route.edges.size(); ++k) route.length += g.Length(route.edges[k]);
   return route;
+}
+
+float RouteLengthVia(const LaneGraph& g, int fromEdge, float fromS, int via, int toEdge, float toS) {
+  if (via < 0 || via >= g.edgeCount()) return Mathf::Infinity;
+  const LaneRoute in = PlanRoute(g, fromEdge, fromS, via, 0.f, false);
+  const LaneRoute out = PlanRoute(g, via, g.Length(via), toEdge, toS, false);
+  if (in.empty() || out.empty()) return Mathf::Infinity;
+  return in.length + g.Length(via) + out.length;
+}
+
+int RouteTurns(const LaneGraph& g, const LaneRoute& route) {
+  int turns = 0;
+  for (int e : route.edges) turns += g.Turn(e) == LaneTurn::Left || g.Turn(e) == LaneTurn::Right;
+  return turns;
 }
 
 LaneGraph::Projection NearestLane(const LaneGraph& g, const Vector3& p, const Vector3& heading) {

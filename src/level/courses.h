@@ -120,8 +120,15 @@ struct LaneRoute {
 };
 
 // The cheapest drive from (fromEdge, fromS) to (toEdge, toS): metres, with a little extra for
-// each turn so that straight routes win ties. Empty when the target cannot be reached.
-LaneRoute PlanRoute(const LaneGraph& graph, int fromEdge, float fromS, int toEdge, float toS);
+// each turn so that straight routes win ties (or the plain shortest, without `preferStraight`).
+// Empty when the target cannot be reached.
+LaneRoute PlanRoute(const LaneGraph& graph, int fromEdge, float fromS, int toEdge, float toS,
+                    bool preferStraight = true);
+// Metres of the shortest drive from (fromEdge, fromS) to (toEdge, toS) that takes the whole of
+// lane `via` on the way; infinity when there is none.
+float RouteLengthVia(const LaneGraph& graph, int fromEdge, float fromS, int via, int toEdge, float toS);
+// Left and right turns at junctions along the route.
+int RouteTurns(const LaneGraph& graph, const LaneRoute& route);
 // The street lane nearest to p among those heading within 60 degrees of `heading` (any lane when
 // none does); edge -1 for an empty graph.
 LaneGraph::Projection NearestLane(const LaneGraph& graph, const Vector3& p, const Vector3& heading);

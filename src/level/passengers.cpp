@@ -120,13 +120,13 @@ std::shared_ptr<AnimationClip> Walk() {
   return c;
 }
 
-// From the start spot, facing the car: wait for the door, step in turning towards the car's
-// front, sit down. The model's +Z points into the car.
+// From the start spot by the right-hand door, facing the car: wait for the door, step in turning
+// towards the car's front, sit down. The model's +Z points into the car.
 std::shared_ptr<AnimationClip> GetIn(float drop) {
   const Vector3 seat{0.f, -drop, 0.9f};
   auto c = std::make_shared<AnimationClip>("GetIn", 2.2f, false);
   c->Move(kHips, {{0.f, {}}, {0.55f, {}}, {0.95f, {0, 0.02f, 0.35f}}, {1.3f, {0, 0, 0.6f}}, {1.8f, seat}, {2.2f, seat}})
-      .Rotate(kHips, {{0.f, {}}, {0.55f, {}}, {1.3f, {0, -90, 0}}, {2.2f, {0, -90, 0}}})
+      .Rotate(kHips, {{0.f, {}}, {0.55f, {}}, {1.3f, {0, 90, 0}}, {2.2f, {0, 90, 0}}})
       .Rotate(kSpine, Bend({{0.f, 0}, {0.55f, 5}, {1.3f, 20}, {1.8f, -5}, {2.2f, -5}}))
       .Rotate(kNeck, Bend({{0.f, 0}, {0.55f, 8}, {1.3f, 10}, {1.8f, 0}, {2.2f, 0}}))
       .Rotate(kThighL, Bend({{0.f, 0}, {0.55f, 0}, {0.9f, -35}, {1.3f, -10}, {1.8f, -85}, {2.2f, -85}}))
@@ -145,7 +145,7 @@ std::shared_ptr<AnimationClip> Seated(float drop) {
   const Vector3 seat{0.f, -drop, 0.9f};
   auto c = std::make_shared<AnimationClip>("Seated", 4.f, true);
   c->Move(kHips, {{0.f, seat}, {4.f, seat}})
-      .Rotate(kHips, {{0.f, {0, -90, 0}}, {4.f, {0, -90, 0}}})
+      .Rotate(kHips, {{0.f, {0, 90, 0}}, {4.f, {0, 90, 0}}})
       .Rotate(kSpine, Bend({{0.f, -5}, {2.f, -3}, {4.f, -5}}))
       .Rotate(kNeck, {{0.f, {}}, {1.5f, {0, -15, 0}}, {3.f, {0, 8, 0}}, {4.f, {}}})
       .Rotate(kThighL, Bend({{0.f, -85}, {4.f, -85}}))
@@ -165,7 +165,7 @@ std::shared_ptr<AnimationClip> GetOut(float drop) {
   const Vector3 seat{0.f, -drop, 1.4f};
   auto c = std::make_shared<AnimationClip>("GetOut", 3.4f, false);
   c->Move(kHips, {{0.f, seat}, {0.5f, seat}, {0.95f, {0, -drop * 0.45f, 0.75f}}, {1.4f, {}}, {3.4f, {}}})
-      .Rotate(kHips, {{0.f, {0, -90, 0}}, {1.4f, {0, -90, 0}}, {1.9f, {}}, {3.4f, {}}})
+      .Rotate(kHips, {{0.f, {0, 90, 0}}, {1.4f, {0, 90, 0}}, {1.9f, {}}, {3.4f, {}}})
       .Rotate(kSpine, Bend({{0.f, -5}, {0.5f, -5}, {0.95f, 20}, {1.4f, 5}, {1.9f, 4}, {3.1f, 4}, {3.4f, 0}}))
       .Rotate(kThighL, Bend({{0.f, -85}, {0.5f, -85}, {0.95f, -50}, {1.4f, 0}, {1.65f, -20}, {1.9f, 0},
                              {2.2f, -25}, {2.5f, 25}, {2.8f, -25}, {3.1f, 0}, {3.4f, 0}}))
@@ -183,7 +183,7 @@ std::shared_ptr<AnimationClip> GetOut(float drop) {
       .Rotate(kElbowL, Bend({{0.f, -45}, {1.4f, -15}, {3.4f, -8}}))
       .Rotate(kElbowR, Bend({{0.f, -45}, {1.4f, -15}, {3.4f, -8}}))
       .RootMotion({{0.f, {}}, {1.9f, {}}, {3.1f, {0, 0, 1.5f}}, {3.4f, {0, 0, 1.5f}}},
-                  {{0.f, 0.f}, {1.4f, 0.f}, {1.9f, -180.f}, {3.4f, -180.f}})
+                  {{0.f, 0.f}, {1.4f, 0.f}, {1.9f, 180.f}, {3.4f, 180.f}})
       .AddEvent(3.4f, std::string(AnimatorMovement::kGetOutEndEvent));
   return c;
 }

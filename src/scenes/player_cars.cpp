@@ -94,12 +94,12 @@ GameObject* Build(int index) {
   // Solid parts carry the player's tag; the boarding triggers added after them do not.
   TagCarColliders(car, Constants::PLAYER_TAG);
 
-  // A front left door the passenger opens: a thin panel hinged at its front edge.
+  // The front door the passenger opens, on the kerb side: a thin panel hinged at its front edge.
   DoorLayout layout;
-  layout.door = {-setup.bodySize.x * 0.5f, 0.f, 0.1f * setup.bodySize.z};
-  GameObject* hinge = GameObject::Create("FrontLeftDoorHinge", car->transform());
-  hinge->transform()->SetLocalPosition({-setup.bodySize.x * 0.5f - 0.02f, setup.bodyClearance, layout.door.z + 0.5f});
-  GameObject* panel = CreatePrimitive(PrimitiveType::Cube, "FrontLeftDoor", hinge->transform());
+  layout.door = {setup.bodySize.x * 0.5f, 0.f, 0.1f * setup.bodySize.z};
+  GameObject* hinge = GameObject::Create("PassengerDoorHinge", car->transform());
+  hinge->transform()->SetLocalPosition({setup.bodySize.x * 0.5f + 0.02f, setup.bodyClearance, layout.door.z + 0.5f});
+  GameObject* panel = CreatePrimitive(PrimitiveType::Cube, "PassengerDoor", hinge->transform());
   panel->transform()->SetLocalPosition({0.f, setup.bodySize.y * 0.45f, -0.5f});
   panel->transform()->SetLocalScale({0.05f, setup.bodySize.y * 0.85f, 1.0f});
   panel->GetComponent<MeshRenderer>()->material()->SetColor(

@@ -39,7 +39,7 @@ class PassengerTest : public EngineTest {
     body->size = {1.9f, 1.4f, 4.2f};
     body->center = {0, 0.9f, 0};
     Transform* hinge = GameObject::Create("Door", car->transform())->transform();
-    hinge->SetLocalPosition({-0.95f, 0.5f, DoorLayout{}.door.z + 0.55f});
+    hinge->SetLocalPosition({0.95f, 0.5f, DoorLayout{}.door.z + 0.55f});
     return {car, DoorInteraction::AddTo(car->transform(), hinge), hinge};
   }
 
@@ -98,7 +98,7 @@ class PassengerTest : public EngineTest {
 
 TEST_F(PassengerTest, WaitsWalksToTheDoorGetsInRidesAndGetsOut) {
   const Car car = AddCar({0, 0, 0});
-  Character* c = AddPassenger({-3.5f, 0, 1.5f}, 200.f);
+  Character* c = AddPassenger({3.5f, 0, 1.5f}, 160.f);
   const Flags waiting{"waiting", true, true, false, true, false, false, true, false, "Idle"};
   const Flags walking{"walking to the door", false, true, true, false, false, true, false, false, "Walk"};
   const Flags gettingIn{"getting in", false, false, true, false, false, true, false, true, "GetIn"};
@@ -111,7 +111,7 @@ TEST_F(PassengerTest, WaitsWalksToTheDoorGetsInRidesAndGetsOut) {
   EXPECT_TRUE(CharacterInteraction::isInsideTrigger);
   EXPECT_EQ(interaction->closestInteractiveObject.get(), car.door);
   const Vector3 start = c->transform()->position();
-  EXPECT_NEAR(start.x, -3.5f, 0.02f) << "waits where it was put";
+  EXPECT_NEAR(start.x, 3.5f, 0.02f) << "waits where it was put";
 
   c->StartGoToInteraction(interaction->closestInteractiveObject);
   EXPECT_EQ(car.door->characterInteraction(), interaction.get());
@@ -146,8 +146,8 @@ TEST_F(PassengerTest, WaitsWalksToTheDoorGetsInRidesAndGetsOut) {
   EXPECT_FALSE(c->GetComponent<Rigidbody>()->isKinematic);
   EXPECT_FALSE(c->GetComponent<Collider>()->isTrigger);
   const Vector3 out = car.object->transform()->InverseTransformPoint(c->transform()->position());
-  EXPECT_LT(out.x, -0.95f - 2.f) << "walked a few steps away from the car's side";
-  EXPECT_GT(Vector3::Dot(c->transform()->forward(), -car.object->transform()->right()), 0.9f) << "facing away";
+  EXPECT_GT(out.x, 0.95f + 2.f) << "walked a few steps away from the car's side";
+  EXPECT_GT(Vector3::Dot(c->transform()->forward(), car.object->transform()->right()), 0.9f) << "facing away";
   EXPECT_GT(Vector3::Dot(c->transform()->up(), Vector3::up), 0.999f);
 }
 
@@ -179,7 +179,7 @@ TEST_F(PassengerTest, NearerOfTwoDoorZonesIsChosenAndLeavingEitherClearsInside) 
     for (int leaving = 0; leaving < 2; ++leaving) {
       SCOPED_TRACE("waiting at z " + std::to_string(k.z) + ", car " + std::to_string(leaving) + " leaves");
       Car cars[2] = {AddCar({0, 0, 0}), AddCar({0, 0, 5.5f})};
-      Character* c = AddPassenger({-3.f, 0, k.z});
+      Character* c = AddPassenger({3.f, 0, k.z});
       Step(10);
       ASSERT_EQ(interaction->availableInteractiveObjects.size(), 2u);
       EXPECT_TRUE(CharacterInteraction::isInsideTrigger);
@@ -242,7 +242,7 @@ TEST_F(PassengerTest, DoorOpensAndClosesWhileThePassengerGetsIn) {
   float widest = 0.f;
   ASSERT_TRUE(RunUntil(
       [&] {
-        widest = std::max(widest, Yaw(car.hinge));
+        widest = std::max(widest, std::fabs(Yaw(car.hinge)));
         return interaction->canGiveCommandInterrupt;
       },
       4.f));
@@ -272,13 +272,13 @@ TEST_F(PassengerTest, RidesWithTheMovingCarAndGetsOutWhereItStops) {
   c->InterruptInteraction();
   ASSERT_TRUE(RunUntil([&] { return c->canControl; }, 5.f));
   const Vector3 out = carT->InverseTransformPoint(c->transform()->position());
-  EXPECT_LT(out.x, -2.f) << "out on the car's left where it stopped";
+  EXPECT_GT(out.x, 2.f) << "out on the car's kerb side where it stopped";
   EXPECT_LT(std::abs(out.z - DoorLayout{}.door.z), 1.f);
 }
 
 TEST_F(PassengerTest, HitAnimationPlaysOnceAndKnocksThePassengerDown) {
   AddCar({0, 0, 0});
-  Character* c = AddPassenger({-3.f, 0, 1.f});
+  Character* c = AddPassenger({3.f, 0, 1.f});
   bool hit = false;
   interaction->levelReportsHit = [&] { return hit; };
   Step(10);
@@ -299,7 +299,7 @@ TEST_F(PassengerTest, HitAnimationPlaysOnceAndKnocksThePassengerDown) {
 
 TEST_F(PassengerTest, LevelManagersHitFlagIsWhatItWatchesByDefault) {
   auto* level = GameObject::Create("Level")->AddComponent<GameManager>();  // an empty level: only its flag counts
-  Character* c = AddPassenger({-3.f, 0, 1.f});
+  Character* c = AddPassenger({3.f, 0, 1.f});
   Step(5);
   EXPECT_TRUE(c->animator->IsInState("Idle"));
   level->hitCharacter = true;
@@ -308,7 +308,7 @@ TEST_F(PassengerTest, LevelManagersHitFlagIsWhatItWatchesByDefault) {
 }
 
 TEST_F(PassengerTest, BlendReachesTheTargetExactlyAndStartsFast) {
-  AddPassenger({-3.f, 0, 1.f});
+  AddPassenger({3.f, 0, 1.f});
   GameObject* model = GameObject::Create("Model");
   model->transform()->SetPosition({1, 0, 0});
   GameObject* target = GameObject::Create("Target");

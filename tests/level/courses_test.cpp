@@ -95,16 +95,21 @@ TEST_F(CoursesTest, EveryCatalogueLevelHasACourseWithItsStopsInALaneHeadingItsWa
   }
 }
 
-TEST_F(CoursesTest, PassengerWaitsWithinTheBoardingZoneAndOutOfTheTrafficLanes) {
+TEST_F(CoursesTest, PassengerWaitsOnThePavementByTheKerbSideDoorWithinItsBoardingZone) {
   for (const Course& c : courses->courses) {
-    // In the axes of a car standing at the pick-up: the zone runs from the left flank (at most
-    // 0.98 m from the middle) out to 5.5 m beyond it, 4 m either side of the door.
+    // In the axes of a car standing at the pick-up: the zone by the kerb-side door runs from the
+    // right flank (at most 0.98 m from the middle) out to 5.5 m beyond it, 4 m either side of it.
     const Vector3 local = Quaternion::Inverse(c.pickup.rotation()) * (c.passenger.position() - c.pickup.position());
-    EXPECT_LT(local.x, -1.3f) << c.name << ": not clear of the car's flank";
-    EXPECT_GT(local.x, -5.f) << c.name << ": beyond the boarding zone";
-    EXPECT_LT(std::fabs(local.z), 3.f) << c.name << ": not by the front door";
-    // The traffic keeps to the lane centres and does not look out for people.
-    EXPECT_GT(lanes->Nearest(c.passenger.position()).distance, kHalfCar + 0.5f) << c.name;
+    EXPECT_GT(local.x, 1.3f) << c.name << ": not clear of the car's flank";
+    EXPECT_LT(local.x, 5.f) << c.name << ": beyond the boarding zone";
+    EXPECT_LT(std::fabs(local.z), 2.f) << c.name << ": not by the front door";
+    // Past the kerb, on the pavement and standing on it.
+    const float fromLane = lanes->Nearest(c.passenger.position()).distance;
+    EXPECT_GT(fromLane, city->laneWidth * 0.5f + 0.5f) << c.name << ": on the road";
+    EXPECT_LT(fromLane, city->laneWidth * 0.5f + city->pavementWidth - 0.5f) << c.name << ": off the pavement";
+    EXPECT_NEAR(c.passenger.y, city->kerbHeight, 1e-3f) << c.name;
+    // Facing the road.
+    EXPECT_LT(AngleBetween(c.passenger.yaw, c.pickup.yaw - 90.f), 5.f) << c.name;
   }
 }
 
@@ -128,22 +133,63 @@ TEST_F(CoursesTest, PickupAndDropoffAreDistinctReachableAndTheTripsGrowLonger) {
   EXPECT_GT(last, 2.f * first) << "later drop-offs lie further away";
 }
 
-TEST_F(CoursesTest, WrongWayTriggersStayOffThePlannedRoute) {
-  int total = 0;
+// The legs of a course, as lanes: from the car's start to the pick-up, and on to the drop-off.
+struct Leg {
+  LaneGraph::Projection from, to;
+  float planned;
+};
+
+TEST_F(CoursesTest, WrongWayTriggersStandOnlyWhereTheWayIsClearlyLongerAndEquallyShortWaysStayOpen) {
+  float block = Mathf::Infinity;
+  for (const std::vector<float>* roads : {&city->roadsX, &city->roadsZ})
+    for (std::size_t i = 1; i < roads->size(); ++i) block = std::min(block, std::fabs((*roads)[i] - (*roads)[i - 1]));
+  int boxes = 0, openWays = 0;
   for (const Course& c : courses->courses) {
     const std::vector<Vector3> driven = Driven(c);
+    auto at = [&](const CoursePose& p) { return NearestLane(*lanes, p.position(), p.rotation() * Vector3::forward); };
+    const Leg legs[] = {{at(c.car), at(c.pickup), ToPickup(c).length}, {at(c.pickup), at(c.dropoff), ToDropoff(c).length}};
+    auto longer = [&](const Leg& leg, int lane) {
+      return RouteLengthVia(*lanes, leg.from.edge, leg.from.s, lane, leg.to.edge, leg.to.s) - leg.planned;
+    };
     for (const CourseBox& b : c.wrongWays) {
-      ++total;
+      ++boxes;
       float nearest = Mathf::Infinity;
       for (const Vector3& p : driven) nearest = std::min(nearest, BoxDistance(b.x, b.z, b.yaw, b.w, b.d, p));
       EXPECT_GT(nearest, kHalfCar + 0.5f) << c.name << ": a wrong-way trigger at " << b.x << ", " << b.z;
-      // Each lies on a lane the route could have taken, just past a junction.
-      const LaneGraph::Projection at = lanes->Nearest({b.x, 0.f, b.z});
-      EXPECT_LT(at.distance, 0.1f) << c.name;
-      EXPECT_LT(at.s, 10.f) << c.name;
+      // Each lies on a lane just past a junction, a lane that takes either leg clearly longer.
+      const LaneGraph::Projection lane = lanes->Nearest({b.x, 0.f, b.z});
+      EXPECT_LT(lane.distance, 0.1f) << c.name;
+      EXPECT_LT(lane.s, 10.f) << c.name;
+      for (const Leg& leg : legs)
+        EXPECT_GT(longer(leg, lane.edge), std::min(leg.planned / 3.f, block))
+            << c.name << ": the wrong-way lane at " << b.x << ", " << b.z << " is not clearly longer";
+    }
+    // Another way as short as the planned one, out of a junction on it: driven to its end, it
+    // meets no wrong-way trigger.
+    for (const Leg& leg : legs) {
+      const LaneRoute planned = PlanRoute(*lanes, leg.from.edge, leg.from.s, leg.to.edge, leg.to.s);
+      for (int crossing : planned.edges) {
+        if (lanes->Junction(crossing) < 0) continue;
+        for (int other : lanes->Outgoing(lanes->From(crossing))) {
+          if (other == crossing) continue;
+          for (int exit : lanes->Outgoing(lanes->To(other))) {
+            if (longer(leg, exit) > 1.f) continue;
+            ++openWays;
+            const LaneRoute in = PlanRoute(*lanes, leg.from.edge, leg.from.s, exit, 0.f, false);
+            const LaneRoute out = PlanRoute(*lanes, exit, lanes->Length(exit), leg.to.edge, leg.to.s, false);
+            std::vector<Vector3> way = RoutePoints(*lanes, in, 0.5f);
+            for (const Vector3& p : RoutePoints(*lanes, out, 0.5f)) way.push_back(p);
+            for (const CourseBox& b : c.wrongWays)
+              for (const Vector3& p : way)
+                ASSERT_GT(BoxDistance(b.x, b.z, b.yaw, b.w, b.d, p), kHalfCar)
+                    << c.name << ": an equally short way meets the wrong-way trigger at " << b.x << ", " << b.z;
+          }
+        }
+      }
     }
   }
-  EXPECT_GT(total, 30 * 3) << "wrong ways are marked on every course";
+  EXPECT_GT(boxes, 30 * 3) << "wrong ways are marked on the courses";
+  EXPECT_GT(openWays, 0) << "the grid offers equally short ways";
 }
 
 TEST_F(CoursesTest, ObstaclesStandOffTheRacingLineAndAwayFromTheStops) {
@@ -161,6 +207,19 @@ TEST_F(CoursesTest, ObstaclesStandOffTheRacingLineAndAwayFromTheStops) {
         EXPECT_GT(Vector3::Distance(at, stop->position()), 20.f) << c.name << ": an obstacle by a stop";
     }
   }
+}
+
+TEST_F(CoursesTest, LaterCoursesTurnMore) {
+  auto turns = [&](int from, int to) {
+    int sum = 0;
+    for (int i = from; i < to; ++i) {
+      const Course& c = courses->courses[i];
+      sum += RouteTurns(*lanes, ToPickup(c)) + RouteTurns(*lanes, ToDropoff(c));
+    }
+    return sum;
+  };
+  const int n = static_cast<int>(courses->courses.size());
+  EXPECT_GT(turns(n - 10, n), 2 * turns(0, 10));
 }
 
 TEST_F(CoursesTest, ArrowsHangOverTheRouteAndTrafficRisesWithTheLevel) {
@@ -181,7 +240,7 @@ TEST_F(CoursesTest, ArrowsHangOverTheRouteAndTrafficRisesWithTheLevel) {
 
 TEST_F(CoursesTest, LaterLevelsAskMoreOfTheDriver) {
   // Seconds of countdown per metre of drop-off route, x1 and x3: falling from the first levels
-  // to the last, and x3 always the tighter.
+  // to the last (x3 less so: later routes turn more and meet more traffic), x3 always the tighter.
   const LevelData& levels = Catalogue::Shipped().levelData;
   auto perMetre = [&](int from, int to, bool x3) {
     float sum = 0.f;
@@ -193,7 +252,7 @@ TEST_F(CoursesTest, LaterLevelsAskMoreOfTheDriver) {
     return sum / static_cast<float>(to - from);
   };
   EXPECT_LT(perMetre(20, 30, false), 0.85f * perMetre(0, 10, false));
-  EXPECT_LT(perMetre(20, 30, true), 0.85f * perMetre(0, 10, true));
+  EXPECT_LT(perMetre(20, 30, true), 0.95f * perMetre(0, 10, true));
   EXPECT_GT(levels.levels[29].levelBonus, levels.levels[0].levelBonus);
 }
 

@@ -143,7 +143,7 @@ class PassengerPictureTest : public PassengersTest {
     return go;
   }
 
-  // A yellow box taxi, kinematic, origin on the ground, with its front left door on a hinge.
+  // A yellow box taxi, kinematic, origin on the ground, with its kerb-side front door on a hinge.
   struct Taxi {
     GameObject* car;
     DoorInteraction* door;
@@ -170,7 +170,7 @@ class PassengerPictureTest : public PassengersTest {
         Paint(wheel, {0.08f, 0.08f, 0.08f});
       }
     Transform* hinge = GameObject::Create("Door", car->transform())->transform();
-    hinge->SetLocalPosition({-0.98f, 0.25f, DoorLayout{}.door.z + 0.55f});
+    hinge->SetLocalPosition({0.98f, 0.25f, DoorLayout{}.door.z + 0.55f});
     Block(hinge, {0, 0.36f, -0.55f}, {0.04f, 0.72f, 1.1f}, yellow * 0.92f);
     Block(hinge, {0, 0.98f, -0.6f}, {0.03f, 0.5f, 0.95f}, glass);
     return {car, DoorInteraction::AddTo(car->transform(), hinge), hinge};
@@ -234,8 +234,8 @@ TEST_F(PassengerPictureTest, FivePassengersSideBySide) {
 
 TEST_F(PassengerPictureTest, WalkingToTheTaxiThenInsideAndRunOver) {
   const Taxi taxi = AddTaxi({0, 0, 0}, 0.f);
-  Character* c = Place(3, {-4.2f, 0, -1.2f}, 60.f);
-  LookFrom({-7.5f, 2.6f, 5.5f}, {-1.6f, 0.8f, 0.f});
+  Character* c = Place(3, {4.2f, 0, -1.2f}, -60.f);
+  LookFrom({7.5f, 2.6f, 5.5f}, {1.6f, 0.8f, 0.f});
   Step(30);
   c->StartGoToInteraction(c->interaction->closestInteractiveObject);
   taxi.door->frontLeftDoor->Play(DoorInteraction::kDoorIn);  // already open for the picture
@@ -249,15 +249,15 @@ TEST_F(PassengerPictureTest, WalkingToTheTaxiThenInsideAndRunOver) {
     for (int i = 0; i < 300 && !Character::isInsideCar; ++i) Step();
     return Character::isInsideCar;
   }());
-  LookFrom({-5.5f, 2.2f, -4.5f}, {-1.2f, 0.9f, 0.3f});  // from behind the open door
+  LookFrom({5.5f, 2.2f, -4.5f}, {1.2f, 0.9f, 0.3f});  // from behind the open door
   Step(50);
   Shoot("passenger_getting_in");
   for (int i = 0; i < 120 && !c->interaction->canGiveCommandInterrupt; ++i) Step();
   Step(20);
-  LookFrom({-7.5f, 2.6f, 5.5f}, {-1.6f, 0.8f, 0.f});
+  LookFrom({7.5f, 2.6f, 5.5f}, {1.6f, 0.8f, 0.f});
   Shoot("passenger_seated");
   // Seated inside, the passenger is hidden by the taxi: the door spot shows the taxi's side.
-  EXPECT_TRUE(SameHue(At(taxi.car->transform()->TransformPoint({-0.95f, 0.6f, -0.6f})), {0.98f, 0.78f, 0.1f}));
+  EXPECT_TRUE(SameHue(At(taxi.car->transform()->TransformPoint({0.95f, 0.6f, -0.6f})), {0.98f, 0.78f, 0.1f}));
 
   c->InterruptInteraction();
   Step(80);
@@ -266,13 +266,13 @@ TEST_F(PassengerPictureTest, WalkingToTheTaxiThenInsideAndRunOver) {
   Step(10);
   Shoot("passenger_out");
 
-  Character* other = Place(1, {-3.5f, 0, 3.5f}, 120.f);
+  Character* other = Place(1, {3.5f, 0, 3.5f}, -120.f);
   bool hit = false;
   other->interaction->levelReportsHit = [&] { return hit; };
   Step(10);
   hit = true;
   Step(90);
-  LookFrom({-6.5f, 2.2f, 7.5f}, {-3.5f, 0.3f, 3.5f});
+  LookFrom({6.5f, 2.2f, 7.5f}, {3.5f, 0.3f, 3.5f});
   Shoot("passenger_hit");
   EXPECT_FALSE(Near(At(other->animator->transform()->Find("Hips/Spine")->position() + Vector3{0, 0.0f, 0}),
                     Color{0.42f, 0.43f, 0.45f}, 10));

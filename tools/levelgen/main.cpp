@@ -4,10 +4,10 @@
 // level catalogue are set from the planned routes (its prefabs and passengers are kept).
 //
 // Per level: a car start, a pick-up and a drop-off among the city's stopping spots, with routes
-// that grow longer level by level; the passenger at the pick-up on the centre line by the car's
-// front left door, within its boarding zone; wrong-way triggers on the junction exits the route
-// does not take; arrows through the first turns; cones and barriers by the kerb, off the racing
-// line; and more traffic each level.
+// that grow longer and turn more level by level; the passenger on the pavement by the pick-up,
+// beside the kerb-side door of a car stopped there; wrong-way triggers on the junction exits that
+// lead clearly away from both targets; arrows through the first turns; cones and barriers by the
+// kerb, off the racing line; and more traffic each level.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +28,10 @@ namespace {
 
 // ---- tuning ------------------------------------------------------------------------------------
 
-constexpr float kPassengerAlong = 0.4f;  // the waiting passenger stands this far ahead of the car's centre
+constexpr float kStopOut = 0.15f;        // a stop's middle, from the lane centre towards the kerb: the pad stays in the lane
+constexpr float kPassengerAlong = 0.45f; // the waiting passenger stands this far ahead of the car's middle, by its door
+constexpr float kOntoPavement = 1.f;     // and this far from the kerb's edge
+constexpr float kPropClear = 0.9f;       // no street furniture this close to where the passenger stands or walks
 constexpr float kObstacleOut = 1.5f;     // lane centre to an obstacle, towards the kerb
 constexpr float kStopClear = 30.f;       // no obstacle this close to a stop of the course
 constexpr float kRouteClear = 1.9f;      // a wrong-way box keeps this far from the route's lane centres
@@ -50,6 +53,10 @@ struct Rng {
   int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
 };
 
+Vector3 Flat(Vector3 v) {
+  v.y = 0.f;
+  return v;
+}
 float Yaw(const Vector3& d) { return std::atan2(d.x, d.z) * Mathf::Rad2Deg; }
 Vector3 RightOf(const Vector3& forward) { return Vector3{forward.z, 0.f, -forward.x}.normalized(); }
 
@@ -61,23 +68,44 @@ struct Spot {
   CoursePose passenger;  // where a passenger waits for it
 };
 
+float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b) {
+  const Vector3 ab = b - a;
+  const float t = ab.sqrMagnitude() > 1e-6f ? Mathf::Clamp01(Vector3::Dot(p - a, ab) / ab.sqrMagnitude()) : 0.f;
+  return Vector3::Distance(p, a + ab * t);
+}
+
 std::vector<Spot> Spots(const LaneGraph& g, const CityData& city) {
   std::vector<Spot> out;
   for (const CityStop& s : city.stops) {
-    Spot spot{&s, {Round2(s.x), 0.f, Round2(s.z), Round2(s.yaw)}, {}};
-    // On the centre line by the car's front left door, facing the car: the boarding zone reaches
-    // it, and on the way to the door the passenger never steps into a lane the traffic uses.
     const Vector3 forward = g.DirectionAt(s.edge, s.s);
     const Vector3 right = RightOf(forward);
-    const Vector3 p = g.PointAt(s.edge, s.s) - right * (city.laneWidth * 0.5f) + forward * kPassengerAlong;
-    spot.passenger = {Round2(p.x), 0.f, Round2(p.z), Round2(Yaw(right))};
-    out.push_back(spot);
+    const Vector3 lane = g.PointAt(s.edge, s.s);
+    const Vector3 stand = lane + right * kStopOut;
+    Spot spot{&s, {Round2(stand.x), 0.f, Round2(stand.z), Round2(Yaw(forward))}, {}};
+    // On the pavement by the kerb-side door, facing the road, where no lamp or tree stands in the
+    // way of the few steps to the door.
+    const Vector3 kerb = lane + right * (city.laneWidth * 0.5f);
+    bool found = false;
+    for (float along : {kPassengerAlong, 1.2f, -0.3f, 2.f, -1.1f}) {
+      const Vector3 p = kerb + right * kOntoPavement + forward * along;
+      const Vector3 door = kerb - right * 0.4f + forward * kPassengerAlong;
+      bool clear = true;
+      for (const CityProp& prop : city.props)
+        clear = clear && SegmentDistance({prop.x, 0.f, prop.z}, Flat(p), Flat(door)) >= kPropClear;
+      if (!clear) continue;
+      spot.passenger = {Round2(p.x), city.kerbHeight, Round2(p.z), Round2(Yaw(-right))};
+      found = true;
+      break;
+    }
+    if (found) out.push_back(spot);
   }
   return out;
 }
 
+// From the poses as written, the way the game and its autopilot put them on the lanes: routes of
+// equal cost then come out the same.
 LaneRoute Route(const LaneGraph& g, const Spot& a, const Spot& b) {
-  return PlanRoute(g, a.stop->edge, a.stop->s, b.stop->edge, b.stop->s);
+  return PlanRoute(g, a.pose.position(), a.pose.rotation(), b.pose.position(), b.pose.rotation());
 }
 
 // ---- timing ------------------------------------------------------------------------------------
@@ -112,9 +140,21 @@ float BoxDistance(const CourseBox& b, const Vector3& p) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-// Wrong-way boxes on the exits of each junction the routes cross but do not take.
-std::vector<CourseBox> WrongWays(const LaneGraph& g, const std::vector<LaneRoute>& routes,
-                                 const std::vector<Vector3>& driven, const std::vector<Vector3>& stops) {
+// A leg of the trip: from where the car stands to where it is to stop, and the planned metres.
+struct Leg {
+  int fromEdge;
+  float fromS;
+  int toEdge;
+  float toS;
+  float planned;
+};
+
+// Wrong-way boxes on the exits of the junctions the routes cross, where the exit leads clearly
+// away: for each leg, the shortest way to its target through that exit is longer than the planned
+// route by a third of it or by a block, whichever is less. An exit on an equally short way stays
+// open, so a player who takes another street of the same length is not punished.
+std::vector<CourseBox> WrongWays(const LaneGraph& g, const std::vector<LaneRoute>& routes, const std::vector<Leg>& legs,
+                                 float block, const std::vector<Vector3>& driven, const std::vector<Vector3>& stops) {
   std::vector<CourseBox> out;
   std::set<int> lanes;
   for (const LaneRoute& r : routes)
@@ -124,6 +164,12 @@ std::vector<CourseBox> WrongWays(const LaneGraph& g, const std::vector<LaneRoute
         if (other == crossing) continue;
         for (int exit : g.Outgoing(g.To(other))) {
           if (g.Turn(exit) != LaneTurn::Lane || !lanes.insert(exit).second) continue;
+          bool away = true;
+          for (const Leg& leg : legs) {
+            const float via = RouteLengthVia(g, leg.fromEdge, leg.fromS, exit, leg.toEdge, leg.toS);
+            away = away && via - leg.planned > std::min(leg.planned / 3.f, block);
+          }
+          if (!away) continue;
           const float s = std::min(6.f, g.Length(exit) * 0.5f);
           const Vector3 c = g.PointAt(exit, s);
           const CourseBox box{Round2(c.x), Round2(c.z), Round2(Yaw(g.DirectionAt(exit, s))), 2.6f, 2.5f, 4.f};
@@ -287,6 +333,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<Spot> spots = Spots(graph, *city);
+  // A block: the shortest distance between two parallel roads.
+  float block = Mathf::Infinity;
+  for (const std::vector<float>* roads : {&city->roadsX, &city->roadsZ})
+    for (std::size_t i = 1; i < roads->size(); ++i) block = std::min(block, std::fabs((*roads)[i] - (*roads)[i - 1]));
 
   LevelData levelData;
   if (!catalogue.empty() && !Json::ReadFile(catalogue, levelData, &error)) {
@@ -297,10 +347,11 @@ int main(int argc, char** argv) {
   CourseSet set;
   set.version = CourseSet::kVersion;
   std::set<int> usedStops;
-  std::printf("level  pick-up m  drop-off m  est. s  limit x1  limit x3  traffic  wrong-ways  arrows  obstacles\n");
+  std::printf("level  pick-up m  drop-off m  turns  est. s  limit x1  limit x3  traffic  wrong-ways  arrows  obstacles\n");
   for (int level = 0; level < levels; ++level) {
     const float t = levels > 1 ? static_cast<float>(level) / static_cast<float>(levels - 1) : 0.f;
     const float wantPickup = Lerp(110.f, 340.f, t), wantDropoff = Lerp(200.f, 850.f, t);
+    const int wantTurns = static_cast<int>(std::lround(Lerp(2.f, 8.f, t)));
     Rng rng{0x9e3779b9U ^ static_cast<std::uint32_t>(level * 7919 + 17)};
     int a = -1, b = -1, c = -1;
     LaneRoute toPickup, toDropoff;
@@ -317,6 +368,8 @@ int main(int argc, char** argv) {
       if (r1.empty() || std::fabs(r1.length - wantPickup) > slack * wantPickup) continue;
       const LaneRoute r2 = Route(graph, spots[pb], spots[pc]);
       if (r2.empty() || std::fabs(r2.length - wantDropoff) > slack * wantDropoff) continue;
+      const int turns = RouteTurns(graph, r1) + RouteTurns(graph, r2);
+      if (std::abs(turns - wantTurns) > attempt / 10000) continue;
       a = pa, b = pb, c = pc;
       toPickup = r1, toDropoff = r2;
     }
@@ -348,26 +401,32 @@ int main(int argc, char** argv) {
     for (const LaneRoute& r : routes)
       for (const Vector3& p : RoutePoints(graph, r, 0.5f)) driven.push_back(p);
     const std::vector<Vector3> stops{course.car.position(), course.pickup.position(), course.dropoff.position()};
-    course.wrongWays = WrongWays(graph, routes, driven, stops);
+    const std::vector<Leg> legs{
+        {toPickup.edges.front(), toPickup.startS, toPickup.edges.back(), toPickup.endS, toPickup.length},
+        {toDropoff.edges.front(), toDropoff.startS, toDropoff.edges.back(), toDropoff.endS, toDropoff.length}};
+    course.wrongWays = WrongWays(graph, routes, legs, block, driven, stops);
     course.arrows = Arrows(graph, routes);
     course.obstacles = Obstacles(graph, routes, stops, static_cast<int>(std::lround(Lerp(2.f, 10.f, t))), rng);
     set.courses.push_back(course);
 
-    // Time limits: the drive (slower the more traffic there is to wait for), the boarding and the
-    // stop, with a margin that narrows as the levels go on; x3 asks for a quick, clean run.
+    // Time limits. Par is a quick, clean drive on a clear road with the boarding and the stop;
+    // the traffic adds waits at junctions that grow with the drive and the number of cars. x3 asks
+    // for par with a little to spare; x1 leaves a good driver a margin that grows with the level.
     const float walk = Vector3::Distance(course.passenger.position(), course.pickup.position()) / kWalkSpeed;
-    const float estimate = DriveTime(graph, toDropoff) * (1.f + static_cast<float>(course.traffic) / kTrafficSlowing) +
-                           std::max(kHandOver, walk) + 2.f;
-    const int limit = static_cast<int>(std::ceil(estimate * Lerp(1.5f, 1.25f, t) + 5.f));
-    const int limitMax = static_cast<int>(std::ceil(estimate * Lerp(1.1f, 0.95f, t) + 2.f));
+    const float drive = DriveTime(graph, toDropoff);
+    const float par = 0.9f * drive + std::max(kHandOver, walk) + 2.f;
+    const float waits = 0.75f * drive * static_cast<float>(course.traffic) / kTrafficSlowing;
+    const float estimate = par + waits;
+    const int limitMax = static_cast<int>(std::ceil(estimate + 6.f));
+    const int limit = static_cast<int>(std::ceil(1.15f * estimate + 15.f));
     if (level < static_cast<int>(levelData.levels.size())) {
       Level& entry = levelData.levels[level];
       entry.levelTime = static_cast<float>(limit);
       entry.levelTimeMax = static_cast<float>(limitMax);
       entry.levelBonus = 10 * static_cast<int>(std::lround((250.f + 1.5f * toDropoff.length + 20.f * level) / 10.f));
     }
-    std::printf("%5d  %9.0f  %10.0f  %6.1f  %8d  %8d  %7d  %10zu  %6zu  %9zu\n", level + 1, toPickup.length,
-                toDropoff.length, estimate, limit, limitMax, course.traffic, course.wrongWays.size(),
+    std::printf("%5d  %9.0f  %10.0f  %5d  %6.1f  %8d  %8d  %7d  %10zu  %6zu  %9zu\n", level + 1, toPickup.length,
+                toDropoff.length, RouteTurns(graph, toPickup) + RouteTurns(graph, toDropoff), estimate, limit, limitMax, course.traffic, course.wrongWays.size(),
                 course.arrows.size(), course.obstacles.size());
   }
 

@@ -2,7 +2,7 @@
 // The character kit: keyframed clips that pose a body of joints, the animator that picks clips by
 // named parameters, the animation player of a car door, the movement component that turns a
 // character and carries it by its clips' root motion, and the door interaction component that
-// marks a car's boarding zone by its front left door.
+// marks a car's boarding zone by its passenger door.
 //
 // Clips never touch meshes: they rotate and shift joints (plain child objects), so any body built
 // from primitives under a joint hierarchy can be animated.
@@ -311,8 +311,9 @@ class AnimatorMovement : public Component {
 
 // Where the boarding parts sit on a car, in the car's own axes (origin as the car template has it).
 struct DoorLayout {
-  // On the car's left flank, at the middle of the front door's opening, at ground height.
-  Vector3 door{-0.95f, 0.f, 0.35f};
+  // At the middle of the front door's opening, at ground height: on the right flank, the kerb side
+  // of a car stopped by the pavement (a negative x puts the door on the left flank).
+  Vector3 door{0.95f, 0.f, 0.35f};
   // The start spot lies this far out from the flank; the start trigger around it has this size.
   float startDistance = 0.55f;
   Vector3 startSize{0.7f, 1.8f, 0.7f};
@@ -321,11 +322,11 @@ struct DoorLayout {
   // the door is in it when the car stops beside it.
   Vector3 zoneSize{6.5f, 4.f, 8.f};
   float zoneInset = 1.f;
-  // How far the door swings open (degrees about its hinge's up axis; positive opens the left door).
+  // How far the door swings open, outwards from its flank (degrees about its hinge's up axis).
   float doorOpenAngle = 65.f;
 };
 
-// On the boarding zone trigger by a car's front left door: the start trigger by the door, the
+// On the boarding zone trigger by a car's passenger door: the start trigger by the door, the
 // door's animation player and the names of the animator triggers a character fires to get in and
 // out. A character standing in the zone finds the component on the zone's object.
 class DoorInteraction : public Component {
@@ -338,7 +339,7 @@ class DoorInteraction : public Component {
 
   // The small trigger by the door; its pose is where a character stands to get in, facing the car.
   Ref<BoxCollider> startTrigger;
-  // The front left door's player with "DoorIn" and "DoorOut"; empty on a car without a door model.
+  // The passenger door's player with "DoorIn" and "DoorOut"; empty on a car without a door model.
   Ref<Animation> frontLeftDoor;
   std::string getInTrigger{kGetInTrigger};
   std::string getOutTrigger{kGetOutTrigger};

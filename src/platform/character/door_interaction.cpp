@@ -20,10 +20,12 @@ std::shared_ptr<const AnimationClip> DoorInteraction::DoorOutClip(float openAngl
 
 DoorInteraction* DoorInteraction::AddTo(Transform* car, Transform* frontLeftDoorHinge, const DoorLayout& layout) {
   if (!car) return nullptr;
-  // Turned half way round, so that the zone's (and the start trigger's) +X points out of the flank.
+  // The zone's (and the start trigger's) +X points out of the door's flank: turned half way round
+  // on the left one.
+  const bool left = layout.door.x < 0.f;
   GameObject* zoneObject = GameObject::Create("Boarding Zone", car);
   zoneObject->transform()->SetLocalPosition(layout.door);
-  zoneObject->transform()->SetLocalRotation(Quaternion::Euler(0.f, 180.f, 0.f));
+  zoneObject->transform()->SetLocalRotation(Quaternion::Euler(0.f, left ? 180.f : 0.f, 0.f));
   auto* zone = zoneObject->AddComponent<BoxCollider>();
   zone->isTrigger = true;
   zone->size = layout.zoneSize;
@@ -44,8 +46,10 @@ DoorInteraction* DoorInteraction::AddTo(Transform* car, Transform* frontLeftDoor
     GameObject* hinge = frontLeftDoorHinge->gameObject();
     Animation* player = hinge->GetComponent<Animation>();
     if (!player) player = hinge->AddComponent<Animation>();
-    player->AddClip(DoorInClip(layout.doorOpenAngle));
-    player->AddClip(DoorOutClip(layout.doorOpenAngle));
+    // A door hinged at its front edge opens outwards turning towards the car's front.
+    const float open = left ? layout.doorOpenAngle : -layout.doorOpenAngle;
+    player->AddClip(DoorInClip(open));
+    player->AddClip(DoorOutClip(open));
     door->frontLeftDoor = player;
   }
   return door;
