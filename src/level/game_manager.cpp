@@ -9,6 +9,7 @@
 #include "menu/utils.h"
 #include "platform/audio/audio.h"
 #include "platform/localization/localization.h"
+#include "platform/minimap/minimap.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -86,6 +87,10 @@ void GameManager::CreateLevel() {
     SetActive(finish, true);
   }
   if (finish && !minimapFinishTemplate.empty()) minimapFinish = Instantiate(minimapFinishTemplate, finish->transform());
+  if (minimapFinish && miniRenderer)
+    if (MinimapItem* item = minimapFinish->GetComponentInChildren<MinimapItem>(true);
+        item && !miniRenderer->itemsToHighlight.Contains(item))
+      miniRenderer->itemsToHighlight.Add(item);
   MarkerPose<CarPos>(course, carPos, carRot);
 
   GameEvent("levelStart")
@@ -110,6 +115,7 @@ void GameManager::CreatePlayerCar() {
   car->AddComponent<CarCrash>();
   vehicleInput = car->GetComponentInChildren<CarInput>(true);
   if (!miniMapPlayerTemplate.empty()) miniMapPlayer = Instantiate(miniMapPlayerTemplate, car->transform());
+  if (miniMapPlayer && miniRenderer) miniRenderer->cameraToShow = miniMapPlayer->GetComponentInChildren<MinimapCamera>(true);
 }
 
 void GameManager::Start() {

@@ -10,6 +10,7 @@
 #include "profile/catalogue.h"
 
 class Camera;
+class MinimapRenderer;
 class CarController;
 class CarInput;
 class Rigidbody;
@@ -45,6 +46,7 @@ class GameManager : public Component {
   std::string minimapFinishTemplate;
   Ref<GameObject> miniMapPlayer;
   Ref<GameObject> minimapFinish;
+  Ref<MinimapRenderer> miniRenderer;  // the level's minimap renderer; may be absent
   // Zeroes the steering wheel widget; set by the scene that builds the controls.
   std::function<void()> resetSteeringWheel;
 

@@ -7,7 +7,10 @@
 #include "level/course_markers.h"
 #include "level/courses.h"
 #include "level/game_manager.h"
+#include "level/level_minimap.h"
+#include "level/minimap_panels.h"
 #include "level/passengers.h"
+#include "platform/minimap/minimap.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -67,6 +70,92 @@ GameObject* Panel(RectTransform* root, const char* name, float w, float h) {
   return r->gameObject();
 }
 
+// The player's marker: an arrow that turns with the car, and the small map's camera on it.
+GameObject* BuildPlayerMarker() {
+  GameObject* marker = GameObject::Create("MiniMapPlayer");
+  auto* item = marker->AddComponent<MinimapItem>();
+  item->icon = MinimapIcon::Arrow;
+  item->color = kAccent;
+  item->size = {16, 16, 16};
+  item->rotateWithObject = true;
+  item->order = 3;
+  auto* cam = GameObject::Create("Minimap Camera", marker->transform())->AddComponent<MinimapCamera>();
+  cam->viewSize = 170.f;
+  cam->renderTarget = std::make_shared<RenderTexture>(256, 256, 0);
+  return marker;
+}
+
+// The finish zone's marker, highlighted while it is shown.
+GameObject* BuildFinishMarker() {
+  GameObject* marker = GameObject::Create("MinimapFinish");
+  auto* item = marker->AddComponent<MinimapItem>();
+  item->icon = MinimapIcon::Disc;
+  item->color = kGood;
+  item->size = {12, 12, 12};
+  item->order = 1;
+  marker->AddComponent<MiniMapHighLight>()->minimapItem = item;
+  return marker;
+}
+
+// The small map in the top-left corner under the camera and reset buttons (a tap opens the large
+// one), and the large map over the screen with its close button.
+MinimapRenderer* BuildMinimap(RectTransform* root, GameObject* cityObject) {
+  GameObject* holder = GameObject::Create("Minimap");
+  auto* renderer = holder->AddComponent<MinimapRenderer>();
+  holder->AddComponent<MinimapCompass>();
+  auto* route = holder->AddComponent<Tarvello::LevelMinimap>();
+  if (const City* city = cityObject ? cityObject->GetComponent<City>() : nullptr) {
+    const Tarvello::CityMapPicture picture = Tarvello::PaintCityMap(city->data());
+    renderer->mapTexture = picture.texture;
+    renderer->mapArea = picture.area;
+    route->lanes = city->lanes();
+  }
+  auto* panels = holder->AddComponent<MiniMapBigPanel>();
+  panels->minimapRenderer = renderer;
+  panels->multiplierItem = 2.5f;
+
+  RectTransform* small = Pinned(root, "MiniMap", {0, 1}, 22, -124, 210, 210);
+  Image* frame = Paint(small, kPanel, PanelSprite());
+  auto* open = small->gameObject()->AddComponent<Button>();
+  open->targetGraphic = frame;
+  open->onClick.AddListener([panels] { panels->SetActiveBigPanel(true); });
+  RectTransform* picture = Node(small, "Map");
+  picture->Stretch(6, 6, 6, 6);
+  auto* smallImage = picture->gameObject()->AddComponent<RawImage>();
+  smallImage->raycastTarget = false;
+  renderer->display = smallImage;
+
+  RectTransform* big = Node(root, "BigMap");
+  big->Stretch();
+  Paint(big, Color(0.02f, 0.03f, 0.06f, 0.82f));
+  RectTransform* bigFrame = Pinned(big, "Frame", {0.5f, 0.5f}, 0, 0, 1130, 640);
+  Paint(bigFrame, kPanel, PanelSprite());
+  RectTransform* bigPicture = Node(bigFrame, "Map");
+  bigPicture->Stretch(8, 8, 8, 8);
+  auto* bigImage = bigPicture->gameObject()->AddComponent<RawImage>();
+  Button* close = MakeButton(bigFrame, "Close", "", {1, 1}, -14, -14, 64, 58, kBad,
+                             [panels] { panels->SetActiveBigPanel(false); });
+  if (Text* x = close->GetComponentInChildren<Text>()) {
+    Object::DestroyImmediate(x->gameObject()->GetComponent<LocalizedText>());
+    x->text = "X";
+  }
+  big->gameObject()->SetActive(false);
+  panels->bigPanel = big->gameObject();
+  panels->rawImage = bigImage;
+
+  // The large map's camera stands over the middle of the city, north up, the whole city in view.
+  GameObject* bigCamObject = GameObject::Create("Big Map Camera");
+  const Rect area = renderer->mapArea;
+  bigCamObject->transform()->SetPosition({area.x + area.width * 0.5f, 0, area.y + area.height * 0.5f});
+  auto* bigCam = bigCamObject->AddComponent<MinimapCamera>();
+  bigCam->rotateWithObject = false;
+  bigCam->viewSize = area.height > 0 ? area.height : 500.f;
+  bigCam->renderTarget = std::make_shared<RenderTexture>(1114, 624, 0);
+  bigCamObject->SetActive(false);
+  panels->bigMapMinimapCamera = bigCam;
+  return renderer;
+}
+
 Text* Row(RectTransform* panel, const char* key, float y, Color valueColor) {
   RectTransform* row = Pinned(panel, key, {0.5f, 1.f}, 0, y, 440, 40);
   WriteKey(Pinned(row, "label", {0, 0.5f}, 0, 0, 280, 36), key, 22, kMuted, TextAnchor::MiddleLeft, true);
@@ -79,6 +168,8 @@ void RegisterTemplates() {
   Engine& engine = Engine::Current();
   if (engine.HasTemplate("FinishZone")) return;
   engine.RegisterTemplate("FinishZone", BuildFinishZone);
+  engine.RegisterTemplate("MiniMapPlayer", BuildPlayerMarker);
+  engine.RegisterTemplate("MinimapFinish", BuildFinishMarker);
   City::Register();
   PlayerCarTemplates::Register();
   Tarvello::Passengers::Register();
@@ -103,7 +194,7 @@ void Build(const Catalogue& catalogue) {
   camera->nearClipPlane = 0.3f;
   camera->farClipPlane = 700.f;
 
-  Instantiate("City");
+  GameObject* cityObject = Instantiate("City");
 
   // The driving controls draw under the level's panels.
   ControlCanvas controls = ControlCanvas::Build();
@@ -112,6 +203,8 @@ void Build(const Catalogue& catalogue) {
   Canvas* canvas = MakeCanvas("Level Canvas", 10);
   RectTransform* root = canvas->rectTransform();
 
+  // Before the level manager, so the markers it makes find the renderer and the compass.
+  MinimapRenderer* minimap = BuildMinimap(root, cityObject);
   auto* gmObject = GameObject::Create("GameManager");
   auto* gm = gmObject->AddComponent<Tarvello::GameManager>();
   gm->playerCars = catalogue.playerCars;
@@ -121,6 +214,9 @@ void Build(const Catalogue& catalogue) {
   gm->mainCamera = camera;
   gm->controlCanvas = controls.canvas->gameObject();
   gm->resetSteeringWheel = [] { Steering::SetClampedValue(0); };
+  gm->miniRenderer = minimap;
+  gm->miniMapPlayerTemplate = "MiniMapPlayer";
+  gm->minimapFinishTemplate = "MinimapFinish";
 
   // Countdown, hidden above the top edge until the hand-over slides it in.
   RectTransform* timer = Pinned(root, "Timer", {0.5f, 1.f}, 0, 120, 200, 64);

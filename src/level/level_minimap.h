@@ -1,0 +1,56 @@
+#pragma once
+// The level's side of the minimap: the picture of the city's static streets (painted once), the
+// route along the lane graph from the player's car to the current target (the passenger, then
+// the drop-off), and the markers of the passenger and the traffic cars.
+#include <memory>
+#include <vector>
+
+#include "city/city_data.h"
+#include "platform/minimap/minimap.h"
+#include "platform/traffic/traffic.h"
+
+namespace Tarvello {
+
+// The streets seen from above: asphalt, pavements, blocks, parks, building roofs; `area` is the
+// world rectangle (x, z) the texture covers, a road's width beyond the boundary walls.
+struct CityMapPicture {
+  std::shared_ptr<Texture2D> texture;
+  Rect area;
+};
+CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre = 2.f);
+
+// The shortest way along the lanes (with the junction turns) from the lane nearest `from` to the
+// lane nearest `to`, as points about `step` metres apart from the one to the other. Empty when
+// the graph is empty or the target cannot be reached.
+std::vector<Vector3> FindRoute(const LaneGraph& lanes, Vector3 from, Vector3 to, float step = 4.f);
+
+// Distance on the ground (x, z) from p to the polyline, and the index of the nearest segment.
+float DistanceToRoute(const std::vector<Vector3>& route, Vector3 p, std::size_t* segment = nullptr);
+
+// Keeps the renderer's route from the car to the target and the markers of the level's people
+// and traffic. Reads the level manager each frame; without one it does nothing.
+class LevelMinimap : public Component {
+ public:
+  std::shared_ptr<const LaneGraph> lanes;
+  float offRouteDistance = 12.f;  // metres off the route before it is planned again
+  float scanInterval = 1.f;       // seconds between looks for new traffic cars
+  Color passengerColor{0.2f, 0.9f, 0.35f, 1.f};
+  Color trafficColor{0.85f, 0.87f, 0.9f, 1.f};
+
+  // How many times the route was planned (a new target, or the car left it).
+  int plans = 0;
+
+ protected:
+  void Update() override;
+
+ private:
+  void MarkPeople();
+  void KeepRoute();
+  Ref<GameObject> passengerMarker_;
+  std::vector<Vector3> planned_;
+  Vector3 plannedTarget_;
+  bool havePlan_ = false;
+  float scanTimer_ = 0.f;
+};
+
+}  // namespace Tarvello

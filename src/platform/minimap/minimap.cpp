@@ -1,0 +1,245 @@
+#include "platform/minimap/minimap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Registry {
+  std::vector<MinimapItem*> items;
+  std::vector<MinimapCamera*> cameras;
+  bool installed = false;
+};
+Registry& R() {
+  static Registry r;
+  return r;
+}
+const bool g_resetHook = [] {
+  Engine::AddResetHook([] { R() = Registry{}; });
+  return true;
+}();
+
+// ---- icons -------------------------------------------------------------------------------------
+
+// White shapes with soft edges, tinted per item: a disc, an arrow pointing up, a square.
+std::shared_ptr<Texture2D> MakeIcon(MinimapIcon kind) {
+  const int n = 32;
+  auto t = std::make_shared<Texture2D>(n, n, TextureFormat::RGBA32, false);
+  t->wrapMode = TextureWrapMode::Clamp;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
+      float inside = 0;  // signed distance to the edge in pixels, positive inside
+      switch (kind) {
+        case MinimapIcon::Disc: inside = (1 - std::sqrt(u * u + v * v)) * n * 0.5f; break;
+        case MinimapIcon::Square: inside = (1 - std::max(std::fabs(u), std::fabs(v))) * n * 0.5f; break;
+        case MinimapIcon::Arrow: {
+          // Tip at the top, a notch at the bottom: three half-planes and the notch.
+          const float side = std::min(0.9f - v - 1.9f * u, 0.9f - v + 1.9f * u) / std::sqrt(1 + 3.61f);
+          const float notch = v + 0.95f - 0.9f * std::fabs(u);
+          inside = std::min({side, notch * 0.7f, v + 0.95f}) * n * 0.5f;
+          break;
+        }
+      }
+      const float a = std::clamp(inside + 0.5f, 0.f, 1.f);
+      t->SetPixel(x, y, {1, 1, 1, a});
+    }
+  t->Apply();
+  return t;
+}
+
+const Texture* Icon(MinimapIcon kind) {
+  static const std::shared_ptr<Texture2D> icons[] = {MakeIcon(MinimapIcon::Disc), MakeIcon(MinimapIcon::Arrow),
+                                                     MakeIcon(MinimapIcon::Square)};
+  return icons[static_cast<int>(kind)].get();
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+float Yaw(const Transform* t) {
+  const Vector3 f = t->forward();
+  return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
+}
+
+// A quad centred at c with half sizes (hx, hy), turned clockwise by `degrees` on the map.
+void Quad(const Texture* texture, Vector2 c, float hx, float hy, float degrees, Color color,
+          Vector2 uv0 = {0, 0}, Vector2 uv1 = {1, 1}) {
+  const float a = degrees * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
+  auto at = [&](float x, float y) { return Vector2{c.x + x * cs + y * sn, c.y - x * sn + y * cs}; };
+  const Color32 c32 = color;
+  const UIVertex v[4] = {{at(-hx, -hy), {uv0.x, uv0.y}, c32},
+                         {at(-hx, hy), {uv0.x, uv1.y}, c32},
+                         {at(hx, hy), {uv1.x, uv1.y}, c32},
+                         {at(hx, -hy), {uv1.x, uv0.y}, c32}};
+  UIBatch::Draw(texture, v, 4);
+}
+
+void Install() {
+  (void)g_resetHook;
+  if (R().installed || !Engine::HasCurrent()) return;
+  R().installed = true;
+  Engine::Current().AddSystem(
+      Engine::Stage::Render,
+      [] {
+        if (!Display::IsDrawing()) return;
+        for (const MinimapCamera* c : MinimapCamera::All()) c->Draw();
+      },
+      50);
+}
+
+}  // namespace
+
+// ---- lists -------------------------------------------------------------------------------------
+
+int MinimapItemList::IndexOf(const MinimapItem* item) const {
+  if (!item) return -1;
+  int i = 0;
+  for (const auto& r : items_) {
+    if (!r) continue;
+    if (r.get() == item) return i;
+    ++i;
+  }
+  return -1;
+}
+
+void MinimapItemList::Add(MinimapItem* item) {
+  if (item) items_.emplace_back(item);
+}
+
+void MinimapItemList::Remove(const MinimapItem* item) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const Ref<MinimapItem>& r) { return r.get() == item; });
+  if (it != items_.end()) items_.erase(it);
+}
+
+std::vector<MinimapItem*> MinimapItemList::Items() const {
+  std::vector<MinimapItem*> out;
+  for (const auto& r : items_)
+    if (r) out.push_back(r.get());
+  return out;
+}
+
+// ---- items and cameras -------------------------------------------------------------------------
+
+const std::vector<MinimapItem*>& MinimapItem::All() { return R().items; }
+void MinimapItem::OnEnable() { R().items.push_back(this); }
+void MinimapItem::OnDisable() { std::erase(R().items, this); }
+
+const std::vector<MinimapCamera*>& MinimapCamera::All() { return R().cameras; }
+void MinimapCamera::OnEnable() {
+  R().cameras.push_back(this);
+  Install();
+}
+void MinimapCamera::OnDisable() { std::erase(R().cameras, this); }
+
+Vector2 MinimapCamera::WorldToMap(Vector3 world) const {
+  const float w = renderTarget ? static_cast<float>(renderTarget->width()) : 1.f;
+  const float h = renderTarget ? static_cast<float>(renderTarget->height()) : 1.f;
+  const Vector3 c = transform()->position();
+  float u = world.x - c.x, v = world.z - c.z;
+  if (rotateWithObject) {
+    const float a = Yaw(transform()) * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
+    const float ru = u * cs - v * sn, rv = u * sn + v * cs;
+    u = ru, v = rv;
+  }
+  const float s = h / std::max(viewSize, 1e-3f);
+  return {w * 0.5f + u * s, h * 0.5f + v * s};
+}
+
+void MinimapCamera::Draw() const {
+  if (!renderTarget) return;
+  const MinimapRenderer* map = MinimapRenderer::instance;
+  const float w = static_cast<float>(renderTarget->width()), h = static_cast<float>(renderTarget->height());
+  const float s = h / std::max(viewSize, 1e-3f);
+  const float heading = rotateWithObject ? Yaw(transform()) : 0.f;
+  UIBatch::Begin(renderTarget->width(), renderTarget->height(), renderTarget.get());
+
+  // The streets: the whole target, its corners looked up in the map texture.
+  const Vector2 centre{w * 0.5f, h * 0.5f};
+  if (map && map->mapTexture && map->mapArea.width > 0 && map->mapArea.height > 0) {
+    const Vector3 c = transform()->position();
+    const float a = heading * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
+    auto uv = [&](float px, float py) {
+      const float u = (px - centre.x) / s, v = (py - centre.y) / s;  // metres right and up on the map
+      const float x = c.x + u * cs + v * sn, z = c.z - u * sn + v * cs;
+      return Vector2{(x - map->mapArea.x) / map->mapArea.width, (z - map->mapArea.y) / map->mapArea.height};
+    };
+    const UIVertex v[4] = {{{0, 0}, uv(0, 0), Color32(Color::white)},
+                           {{0, h}, uv(0, h), Color32(Color::white)},
+                           {{w, h}, uv(w, h), Color32(Color::white)},
+                           {{w, 0}, uv(w, 0), Color32(Color::white)}};
+    UIBatch::Draw(map->mapTexture.get(), v, 4);
+  } else {
+    Quad(nullptr, centre, w * 0.5f, h * 0.5f, 0, map ? map->background : Color::black);
+  }
+
+  // The route: a band of quads with round joints, only where it crosses the view.
+  if (map && map->route.size() >= 2) {
+    const float half = std::max(map->routeWidth * s * 0.5f, 1.5f);
+    const Texture* disc = Icon(MinimapIcon::Disc);
+    for (std::size_t i = 0; i + 1 < map->route.size(); ++i) {
+      const Vector2 a = WorldToMap(map->route[i]), b = WorldToMap(map->route[i + 1]);
+      if (std::max(a.x, b.x) < -half || std::min(a.x, b.x) > w + half || std::max(a.y, b.y) < -half ||
+          std::min(a.y, b.y) > h + half)
+        continue;
+      const Vector2 d = b - a;
+      const float len = d.magnitude();
+      if (len > 1e-3f) {
+        const float angle = std::atan2(d.x, d.y) * Mathf::Rad2Deg;
+        Quad(nullptr, (a + b) * 0.5f, half, len * 0.5f, angle, map->routeColor);
+      }
+      Quad(disc, b, half, half, 0, map->routeColor);
+    }
+  }
+
+  // Items by order, highlighted ones on top with a ring.
+  std::vector<MinimapItem*> items = MinimapItem::All();
+  auto highlighted = [&](const MinimapItem* i) { return map && map->itemsToHighlight.Contains(i); };
+  std::stable_sort(items.begin(), items.end(), [&](const MinimapItem* a, const MinimapItem* b) {
+    const bool ha = highlighted(a), hb = highlighted(b);
+    return ha != hb ? hb : a->order < b->order;
+  });
+  for (const MinimapItem* item : items) {
+    const Vector2 p = WorldToMap(item->transform()->position());
+    const float hx = std::max(item->size.x * s * 0.5f, 2.f), hy = std::max(item->size.z * s * 0.5f, 2.f);
+    if (p.x < -hx * 2 || p.x > w + hx * 2 || p.y < -hy * 2 || p.y > h + hy * 2) continue;
+    const float angle = item->rotateWithObject ? Yaw(item->transform()) - heading : 0.f;
+    if (highlighted(item)) {
+      const float ring = std::max(hx, hy) * 1.6f;
+      Quad(Icon(MinimapIcon::Disc), p, ring, ring, 0, map->highlightColor);
+    }
+    Quad(Icon(item->icon), p, hx, hy, angle, item->color);
+  }
+
+  // The compass: an arrow at the edge towards each highlighted item out of view.
+  if (const MinimapCompass* compass = MinimapCompass::instance) {
+    const float size = std::max(8.f, h * 0.06f), margin = size * 1.2f;
+    for (const MinimapItem* item : compass->itemsToHighlight.Items()) {
+      const Vector2 p = WorldToMap(item->transform()->position());
+      if (p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h) continue;
+      const Vector2 d = p - centre;
+      const float k = std::min((w * 0.5f - margin) / std::max(std::fabs(d.x), 1e-3f),
+                               (h * 0.5f - margin) / std::max(std::fabs(d.y), 1e-3f));
+      const Color c = map ? map->highlightColor : Color::yellow;
+      Quad(Icon(MinimapIcon::Arrow), centre + d * k, size, size, std::atan2(d.x, d.y) * Mathf::Rad2Deg, c);
+    }
+  }
+  UIBatch::End();
+}
+
+// ---- renderer and compass ----------------------------------------------------------------------
+
+void MinimapRenderer::Awake() { ClaimSceneSingleton(instance, this); }
+void MinimapRenderer::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
+
+void MinimapRenderer::LateUpdate() {
+  if (!display) return;
+  MinimapCamera* cam = cameraToShow;
+  display->texture = cam ? cam->renderTarget : nullptr;
+}
+
+void MinimapCompass::Awake() { ClaimSceneSingleton(instance, this); }
+void MinimapCompass::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
