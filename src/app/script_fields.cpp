@@ -2,6 +2,9 @@
 
 #include "app/input_script.h"
 #include "level/game_manager.h"
+#include "level/minimap_panels.h"
+#include "platform/minimap/minimap.h"
+#include "platform/render/render.h"
 #include "menu/main_menu.h"
 #include "platform/core/core.h"
 #include "platform/localization/localization.h"
@@ -46,6 +49,38 @@ void RegisterGameFields() {
   // The level.
   ScriptFields::Register("paused", [] {
     return Tarvello::GameManager::instance ? Value{FieldValue{Time::timeScale == 0.f}} : Value{};
+  });
+
+  // Car lamps by object name: lamp:NAME is its light's intensity, flare:NAME its flare's brightness.
+  ScriptFields::Register("lamp", [](std::string_view name) {
+    GameObject* go = GameObject::Find(name);
+    Light* light = go ? go->GetComponent<Light>() : nullptr;
+    return light ? Value{FieldValue{double(light->intensity)}} : Value{};
+  });
+  ScriptFields::Register("flare", [](std::string_view name) {
+    GameObject* go = GameObject::Find(name);
+    LensFlare* flare = go ? go->GetComponent<LensFlare>() : nullptr;
+    return flare ? Value{FieldValue{double(flare->brightness)}} : Value{};
+  });
+
+  // The minimap: the large map open, the player's marker size, the route's points, highlights.
+  ScriptFields::Register("bigMap", [] {
+    MiniMapBigPanel* panels = Object::FindObjectOfType<MiniMapBigPanel>();
+    return panels && panels->bigPanel ? Value{FieldValue{panels->bigPanel->activeSelf()}} : Value{};
+  });
+  ScriptFields::Register("markerSize", [] {
+    GameObject* marker = GameObject::Find("MiniMapPlayer(Clone)");
+    if (!marker) marker = GameObject::Find("MiniMapPlayer");
+    MinimapItem* item = marker ? marker->GetComponent<MinimapItem>() : nullptr;
+    return item ? Value{FieldValue{double(item->size.x)}} : Value{};
+  });
+  ScriptFields::Register("routePoints", [] {
+    MinimapRenderer* map = MinimapRenderer::instance;
+    return map ? Int(static_cast<long long>(map->route.size())) : Value{};
+  });
+  ScriptFields::Register("highlighted", [] {
+    MinimapRenderer* map = MinimapRenderer::instance;
+    return map ? Int(map->itemsToHighlight.Count()) : Value{};
   });
 
   // The engine.

@@ -126,7 +126,7 @@ void LevelMinimap::MarkPeople() {
     GameObject* marker = GameObject::Create("Passenger Marker", gm->character->transform());
     auto* item = marker->AddComponent<MinimapItem>();
     item->color = passengerColor;
-    item->size = {10, 10, 10};
+    item->size = {13, 13, 13};
     item->order = 2;
     passengerMarker_ = marker;
   }

@@ -34,7 +34,7 @@ class LevelMinimap : public Component {
   std::shared_ptr<const LaneGraph> lanes;
   float offRouteDistance = 12.f;  // metres off the route before it is planned again
   float scanInterval = 1.f;       // seconds between looks for new traffic cars
-  Color passengerColor{0.2f, 0.9f, 0.35f, 1.f};
+  Color passengerColor{1.f, 0.4f, 0.85f, 1.f};
   Color trafficColor{0.85f, 0.87f, 0.9f, 1.f};
 
   // How many times the route was planned (a new target, or the car left it).

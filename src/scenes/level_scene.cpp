@@ -76,7 +76,7 @@ GameObject* BuildPlayerMarker() {
   auto* item = marker->AddComponent<MinimapItem>();
   item->icon = MinimapIcon::Arrow;
   item->color = kAccent;
-  item->size = {16, 16, 16};
+  item->size = {22, 22, 22};
   item->rotateWithObject = true;
   item->order = 3;
   auto* cam = GameObject::Create("Minimap Camera", marker->transform())->AddComponent<MinimapCamera>();
@@ -91,7 +91,7 @@ GameObject* BuildFinishMarker() {
   auto* item = marker->AddComponent<MinimapItem>();
   item->icon = MinimapIcon::Disc;
   item->color = kGood;
-  item->size = {12, 12, 12};
+  item->size = {16, 16, 16};
   item->order = 1;
   marker->AddComponent<MiniMapHighLight>()->minimapItem = item;
   return marker;
@@ -112,7 +112,7 @@ MinimapRenderer* BuildMinimap(RectTransform* root, GameObject* cityObject) {
   }
   auto* panels = holder->AddComponent<MiniMapBigPanel>();
   panels->minimapRenderer = renderer;
-  panels->multiplierItem = 2.5f;
+  panels->multiplierItem = 2.f;
 
   RectTransform* small = Pinned(root, "MiniMap", {0, 1}, 22, -124, 210, 210);
   Image* frame = Paint(small, kPanel, PanelSprite());
@@ -230,6 +230,9 @@ void Build(const Catalogue& catalogue) {
   // A pause sign reads in every language.
   Object::DestroyImmediate(pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<LocalizedText>());
   pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<Text>()->text = "II";
+
+  // The large map covers the pause button; the level's own panels come over it.
+  if (GameObject* bigMap = minimap->GetComponent<MiniMapBigPanel>()->bigPanel) bigMap->transform()->SetAsLastSibling();
 
   RectTransform* background = Node(root, "Background");
   background->Stretch();

@@ -79,11 +79,11 @@ void AddLamps(GameObject* car, const CarSetup& s) {
     Lamp(root, left ? "HeadLampL" : "HeadLampR", T::HeadLight, {outer, mid, front}, {0.34f, 0.16f, 0.03f},
          Color{0.9f, 0.92f, 0.95f}, 1.f, 30.f, 60.f, false);
     Lamp(root, left ? "BrakeLampL" : "BrakeLampR", T::BrakeLight, {outer, top, rear}, {0.3f, 0.12f, 0.03f}, red,
-         1.6f, 9.f, 110.f, true);
+         1.6f, 5.f, 110.f, true);
     Lamp(root, left ? "TailLampL" : "TailLampR", T::ParkLight, {outer, mid, rear}, {0.3f, 0.1f, 0.03f}, tail,
          0.5f, 3.f, 90.f, false);
     Lamp(root, left ? "ReverseLampL" : "ReverseLampR", T::ReverseLight, {inner, mid, rear}, {0.16f, 0.1f, 0.03f},
-         white, 1.4f, 12.f, 100.f, true);
+         white, 1.4f, 7.f, 100.f, true);
   }
 }
 

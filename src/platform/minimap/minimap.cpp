@@ -35,8 +35,8 @@ std::shared_ptr<Texture2D> MakeIcon(MinimapIcon kind) {
         case MinimapIcon::Square: inside = (1 - std::max(std::fabs(u), std::fabs(v))) * n * 0.5f; break;
         case MinimapIcon::Arrow: {
           // Tip at the top, a notch at the bottom: three half-planes and the notch.
-          const float side = std::min(0.9f - v - 1.9f * u, 0.9f - v + 1.9f * u) / std::sqrt(1 + 3.61f);
-          const float notch = v + 0.95f - 0.9f * std::fabs(u);
+          const float side = std::min(0.95f - v - 1.5f * u, 0.95f - v + 1.5f * u) / std::sqrt(1 + 2.25f);
+          const float notch = v + 0.95f - 0.5f * std::fabs(u);
           inside = std::min({side, notch * 0.7f, v + 0.95f}) * n * 0.5f;
           break;
         }

@@ -1,0 +1,108 @@
+// The minimap: highlight lists, and pictures drawn by its cameras (map turned with the object,
+// item icons at their places, the highlight ring, the route and the compass arrow).
+#include "platform/minimap/minimap.h"
+
+#include "platform/render/render_fixture.h"
+
+namespace {
+
+using MinimapLists = EngineTest;
+
+TEST_F(MinimapLists, HighlightListsFindAddRemoveAndForgetDestroyedItems) {
+  auto* a = GameObject::Create("A")->AddComponent<MinimapItem>();
+  auto* b = GameObject::Create("B")->AddComponent<MinimapItem>();
+  MinimapItemList list;
+  EXPECT_EQ(list.IndexOf(a), -1);
+  list.Add(a);
+  list.Add(b);
+  EXPECT_EQ(list.IndexOf(b), 1);
+  list.Remove(a);
+  EXPECT_EQ(list.IndexOf(b), 0);
+  EXPECT_FALSE(list.Contains(a));
+  Object::DestroyImmediate(b->gameObject());
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(MinimapItem::All(), std::vector<MinimapItem*>{a});
+}
+
+// A 64 x 64 map at one pixel per metre around the origin: west half red, east half blue.
+class MinimapDraw : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (IsSkipped()) return;
+    auto* holder = GameObject::Create("Minimap");
+    map = holder->AddComponent<MinimapRenderer>();
+    const Color32 px[2] = {Color{1, 0, 0, 1}, Color{0, 0, 1, 1}};
+    map->mapTexture = std::make_shared<Texture2D>(2, 1, TextureFormat::RGBA32, px);
+    map->mapTexture->filterMode = FilterMode::Point;
+    map->mapTexture->wrapMode = TextureWrapMode::Clamp;
+    map->mapArea = {-32, -32, 64, 64};
+    cam = GameObject::Create("Camera")->AddComponent<MinimapCamera>();
+    cam->viewSize = 64;
+    cam->renderTarget = std::make_shared<RenderTexture>(64, 64, 0);
+  }
+  Color32 At(int x, int y) { return ReadPixel(x, y, cam->renderTarget.get()); }
+  MinimapItem* Item(Vector3 at, Color color, float size = 6) {
+    auto* item = GameObject::Create("Item")->AddComponent<MinimapItem>();
+    item->transform()->SetPosition(at);
+    item->color = color;
+    item->size = {size, size, size};
+    item->icon = MinimapIcon::Square;
+    return item;
+  }
+
+  MinimapRenderer* map = nullptr;
+  MinimapCamera* cam = nullptr;
+};
+
+TEST_F(MinimapDraw, MapTurnsSoTheObjectsHeadingPointsUp) {
+  // Probes 24 m ahead (4 m left of the axis) and 24 m right (4 m back).
+  struct Case {
+    float yaw;
+    bool rotate;
+    bool aheadEast, rightEast;
+  };
+  for (const Case c : {Case{0, true, false, true}, Case{90, true, true, false}, Case{90, false, false, true},
+                       Case{180, true, true, false}, Case{270, true, false, true}}) {
+    cam->rotateWithObject = c.rotate;
+    cam->transform()->SetEulerAngles({0, c.yaw, 0});
+    Step();
+    const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    EXPECT_TRUE(Near(At(28, 56), c.aheadEast ? blue : red)) << "yaw " << c.yaw << " rotate " << c.rotate;
+    EXPECT_TRUE(Near(At(56, 28), c.rightEast ? blue : red)) << "yaw " << c.yaw << " rotate " << c.rotate;
+  }
+}
+
+TEST_F(MinimapDraw, ItemsLandAtTheirPlacesHighlightedWithARingAndTheRouteOnTheMap) {
+  MinimapItem* plain = Item({-20, 0, 0}, Color::green);
+  MinimapItem* marked = Item({12, 0, 12}, Color::white);
+  map->itemsToHighlight.Add(marked);
+  map->route = {{-24, 0, -20}, {24, 0, -20}};
+  map->routeColor = Color::yellow;
+  map->routeWidth = 4;
+  Step();
+  EXPECT_TRUE(Near(At(32 - 20, 32), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(At(32 + 12, 32 + 12), {255, 255, 255, 255}));
+  const Color32 ring = At(32 + 12 + 4, 32 + 12);
+  EXPECT_GT(ring.r, 200);
+  EXPECT_GT(ring.g, 150);
+  EXPECT_LT(ring.b, 80);
+  EXPECT_TRUE(Near(At(32, 12), Color32(Color::yellow))) << "the route across the bottom";
+  // Icons of size 6 m stay inside their square: 5 m beside the plain one is map again.
+  EXPECT_TRUE(Near(At(32 - 25, 32), {255, 0, 0, 255}));
+  (void)plain;
+}
+
+TEST_F(MinimapDraw, CompassPointsAtHighlightedItemsBeyondTheView) {
+  auto* compass = map->gameObject()->AddComponent<MinimapCompass>();
+  MinimapItem* far = Item({200, 0, 0}, Color::white);
+  compass->itemsToHighlight.Add(far);
+  Step();
+  // An arrow in the highlight colour at the right edge, half way up; nothing at the left.
+  bool seen = false;
+  for (int x = 48; x < 64; ++x) seen = seen || At(x, 32).g > 150;
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(Near(At(4, 32), {255, 0, 0, 255}));
+}
+
+}  // namespace
