@@ -73,8 +73,9 @@ void CharacterInteraction::Update() {
 void CharacterInteraction::InTrigger(Collider* other) {
   if (!other) return;
   if (auto* door = other->gameObject()->GetComponent<DoorInteraction>()) {
-    if (std::find(availableInteractiveObjects.begin(), availableInteractiveObjects.end(), door) ==
-        availableInteractiveObjects.end()) {
+    // find_if on get(): a Ref beside a raw pointer makes std::find ambiguous for clang.
+    if (std::find_if(availableInteractiveObjects.begin(), availableInteractiveObjects.end(),
+                     [door](const auto& known) { return known.get() == door; }) == availableInteractiveObjects.end()) {
       availableInteractiveObjects.emplace_back(door);
       isInsideTrigger = true;
     }

@@ -79,7 +79,10 @@ Store& Loaded() {
 
 void Save(const Store& store) {
   json doc = json::object();
-  for (const auto& [key, value] : store.values) std::visit([&](const auto& v) { doc[key] = v; }, value);
+  for (const auto& entry : store.values) {
+    const std::string& key = entry.first;  // clang before 16 cannot capture a structured binding
+    std::visit([&](const auto& v) { doc[key] = v; }, entry.second);
+  }
   // Replacing bad UTF-8 rather than throwing: a setting is never worth an exception.
   Files::WriteAtomic(FilePath(store.folder), doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
