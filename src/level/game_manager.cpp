@@ -133,7 +133,7 @@ void GameManager::Update() {
   } else {
     PassengerGetIn();
   }
-  if (!gameOverCheck || isMissionCompleted) return;
+  if (!gameOverCheck || isMissionCompleted || droppedOff) return;
   if (isTimeOver || isCrashed || hitCharacter) {
     GameOver(hitCharacter ? "becareful" : (isCrashed ? "crashed" : "timeisup"));
     gameOverCheck = false;
@@ -158,6 +158,7 @@ void GameManager::PassengerGetIn() {
 }
 
 void GameManager::StartTime() {
+  if (droppedOff) return;
   if (levelTime > 0 && !isGameOver && !isMissionCompleted) {
     levelTime -= Time::deltaTime;
     // A time span's minutes and seconds, truncated; just below zero shows 00:00.
@@ -177,7 +178,23 @@ void GameManager::PassengerGetOut() {
   checkOnce = false;
   if (character) character->InterruptInteraction();
   GameEvent("dropoff").Add("timeLeft", levelTime).Emit();
-  if (!isTimeOver) MissionCompleted();
+  if (isTimeOver) return;
+  // The passenger gets out in front of the player; the reward follows once it has.
+  droppedOff = true;
+  Reset();
+  carRigidbody->isKinematic = true;
+  StartCoroutine(ShowSuccess());
+}
+
+Routine GameManager::ShowSuccess() {
+  float waited = 0.f;
+  co_await WaitUntil([this, &waited] {
+    waited += Time::deltaTime;
+    const Character* c = character;
+    return !c || !c->interaction || !c->interaction->isInteracting || waited >= kGetOutTimeout;
+  });
+  co_await WaitForSeconds(kStepAwayTime);
+  if (!isGameOver) MissionCompleted();
 }
 
 void GameManager::GameOver(const std::string& key) {

@@ -92,6 +92,16 @@ class GameManager : public Component {
   // Controls away (pick-up, failure, success) and back (3 s after pick-up).
   void Reset();
   Routine ToggleControl();
+  // After the drop-off: the success panel once the passenger has got out and stepped away.
+  Routine ShowSuccess();
+
+  // The car stopped at the drop-off with time left: the countdown stops and the level can no
+  // longer fail while the passenger gets out.
+  bool droppedOff = false;
+  // Seconds the success panel waits, once the passenger has got out, for the steps away.
+  static constexpr float kStepAwayTime = 0.8f;
+  // The longest it waits for the passenger to get out.
+  static constexpr float kGetOutTimeout = 8.f;
 
   // Time bonus for the seconds left on the countdown.
   static int TimeBonus(float secondsLeft);

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "city/city.h"
+#include "level/character.h"
+#include "level/character_interaction.h"
 #include "level/courses.h"
 #include "level/game_manager.h"
 #include "platform/physics/physics.h"
@@ -85,6 +87,32 @@ TEST_F(LevelRun, PlaysTheFirstLevelThroughToSuccess) {
   EXPECT_EQ(events.Find("failure"), -1);
   EXPECT_GT(GameManager::instance->levelTime, 10.f) << "won with time to spare";
   EXPECT_EQ(SaveManager::instance->unlockedLevels, 2);
+}
+
+TEST_F(LevelRun, PassengerBoardsAndLeavesOnTheKerbSideAndThePanelWaitsForIt) {
+  Autopilot* pilot = Start(1);
+  GameManager* gm = GameManager::instance;
+  ASSERT_TRUE(gm && gm->character);
+  Tarvello::Character* passenger = gm->character;
+  Step();
+  // Waiting on the pavement, up the kerb, off the road.
+  EXPECT_GT(passenger->transform()->position().y, 0.1f);
+  ASSERT_TRUE(RunUntil([&] { return gm->passengerOn; }, 60.f)) << events.All();
+  const Transform* car = gm->currentCar->transform();
+  const float waitingSide = car->InverseTransformPoint(passenger->transform()->position()).x;
+  EXPECT_GT(waitingSide, 1.5f) << "waits on the car's kerb side";
+  ASSERT_TRUE(RunUntil([&] { return gm->droppedOff; }, 120.f)) << events.All();
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++frames, gm->isMissionCompleted; }, 10.f));
+  // The panel shows once the passenger is out and has stepped away from the kerb-side door.
+  EXPECT_GT(frames, 3 * 60) << "the success panel came before the passenger got out";
+  EXPECT_FALSE(passenger->interaction->isInteracting);
+  EXPECT_FALSE(passenger->transform()->IsChildOf(*car));
+  const Vector3 out = car->InverseTransformPoint(passenger->transform()->position());
+  EXPECT_GT(out.x, 2.f) << "out on the kerb side";
+  EXPECT_LT(std::fabs(out.z), 2.5f);
+  EXPECT_EQ(events.Find("failure"), -1);
+  (void)pilot;
 }
 
 TEST_F(LevelRun, StopsInsideTheFinishZoneWithTheShortestAndTheLongestCar) {

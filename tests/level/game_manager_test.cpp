@@ -206,7 +206,18 @@ TEST_F(TripTest, DropOffPaysTheRewardUnlocksTheNextLevelAndSaves) {
   gm->finishFront = gm->finishBack = true;  // driven into the moved zone
   Tarvello::Character::isInsideCar = true;
   TripStepAtSpeed(gm, 0.f);
+  // The passenger gets out first: the clock stands still, nothing fails, the panel waits.
+  ASSERT_TRUE(gm->droppedOff);
+  const float left = gm->levelTime;
+  gm->isCrashed = true;
+  Step(30);
+  EXPECT_FALSE(gm->isMissionCompleted || gm->isGameOver);
+  EXPECT_FALSE(won->activeSelf());
+  EXPECT_FALSE(controls->activeSelf());
+  EXPECT_EQ(gm->levelTime, left);
+  Step(static_cast<int>(GameManager::kStepAwayTime * 60.f));
   ASSERT_TRUE(gm->isMissionCompleted);
+  EXPECT_FALSE(gm->isGameOver);
   EXPECT_TRUE(won->activeSelf());
   const GameManager::Reward& r = gm->lastReward;
   EXPECT_EQ(r.levelBonus, 500);
