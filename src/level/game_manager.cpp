@@ -6,8 +6,10 @@
 #include "level/character_interaction.h"
 #include "level/course_markers.h"
 #include "level/level_mapping.h"
+#include "level/minimap_panels.h"
 #include "menu/utils.h"
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/localization/localization.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/physics.h"
@@ -127,6 +129,7 @@ void GameManager::Start() {
 // ---- the trip ----------------------------------------------------------------------------------
 
 void GameManager::Update() {
+  if (Input::GetKeyDown(KeyCode::Escape)) BackKey();
   if (passengerOn) {
     StartTime();
     PassengerGetOut();
@@ -289,6 +292,19 @@ Routine GameManager::ToggleControl() {
   if (timerRect) Utils::MoveY(timerRect, -10.f);
   checkOnce = true;
   GameEvent("handover").Add("timeLeft", levelTime).Emit();
+}
+
+void GameManager::BackKey() {
+  MiniMapBigPanel* map = FindObjectOfType<MiniMapBigPanel>();
+  if (map && map->bigPanel && map->bigPanel->activeSelf()) {
+    map->SetActiveBigPanel(false);
+  } else if (isGameOver || isMissionCompleted) {
+    // The result panel's buttons lead on.
+  } else if (pause && pause->activeSelf()) {
+    Continue();
+  } else {
+    Pause();
+  }
 }
 
 void GameManager::Pause() {

@@ -88,6 +88,9 @@ class GameManager : public Component {
   void NextLevel();
   void MainMenu();
   void NormalizeTime();
+  // The back key: closes the large map when it is open, else pauses the level, or continues it
+  // from the pause panel; on a result panel it does nothing.
+  void BackKey();
 
   // Controls away (pick-up, failure, success) and back (3 s after pick-up).
   void Reset();

@@ -7,7 +7,6 @@ void MiniMapBigPanel::Update() {
     Log::Info("pressed m");
     if (bigPanel) SetActiveBigPanel(!bigPanel->activeSelf());
   }
-  if (Input::GetKeyDown(KeyCode::Escape)) SetActiveBigPanel(false);
 }
 
 void MiniMapBigPanel::SetActiveBigPanel(bool activeStatus) {

@@ -8,7 +8,8 @@
 #include "platform/minimap/minimap.h"
 #include "platform/ui/ui.h"
 
-// Opens the large map over the screen and closes it again (its button, M, the back key).
+// Opens the large map over the screen and closes it again (its button, M; the level manager's
+// back key closes it too).
 class MiniMapBigPanel : public Component {
  public:
   float multiplierItem = 1.f;  // item sizes are scaled by it while the large map is open
