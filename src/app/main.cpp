@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   auto last = Clock::now();
   auto next = last;
   const auto frameTime = std::chrono::microseconds(16667);
+  bool lastFrameDrawn = false;
   for (int frame = 0; !g_stop && !engine.quitRequested() && (options->frames < 0 || frame < options->frames); ++frame) {
     float dt = 1.f / 60.f;
     if (!headless) {
@@ -167,12 +168,24 @@ int main(int argc, char** argv) {
     }
     // The last frame of a bounded run is drawn, so a screenshot shows it.
     if (options->noRender && options->frames >= 0 && frame == options->frames - 1) Display::SetDrawing(true);
+    lastFrameDrawn = Display::IsDrawing();
     engine.Step(dt);
     // A script sets the pace itself: its runs go as fast as the machine allows.
     if (headless && options->frames < 0 && !script) std::this_thread::sleep_until(next += frameTime);
   }
   int status = 0;
-  if (!options->screenshot.empty() && !Display::SaveScreenshot(options->screenshot)) status = 1;
+  if (!options->screenshot.empty()) {
+    // Whatever ended the run (the autopilot, a script, a signal), the picture is of the game as
+    // it stands: a frame of no time is drawn when the last one was not.
+    if (!lastFrameDrawn) {
+      Display::SetDrawing(true);
+      engine.Step(0.f);
+    }
+    if (!Display::SaveScreenshot(options->screenshot)) {
+      std::fprintf(stderr, "citytaxi: the screenshot %s could not be written\n", options->screenshot.c_str());
+      status = 1;
+    }
+  }
   if (script && script->failed()) status = 3;
   Log::Info("Stopped after " + std::to_string(Time::frameCount) + " frames.");
   Display::Close();
