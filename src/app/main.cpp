@@ -21,6 +21,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "profile/catalogue.h"
+#include "profile/constants.h"
 #include "profile/save_manager.h"
 #include "scenes/level_scene.h"
 #include "scenes/menu_scene.h"
@@ -28,17 +29,6 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
-
-// Reports the loaded profile once the first frame runs.
-struct ProfileReport : Component {
-  void Start() override {
-    SaveManager* sm = SaveManager::instance;
-    if (!sm) return;
-    Log::Info("Profile loaded from " + Paths::PersistentDataPath() + ": money " + Format::N0(sm->PlayerMoney()) +
-              ", car " + std::to_string(sm->OwnedCarIndex()) + ", unlocked level " +
-              std::to_string(sm->UnlockedLevels()));
-  }
-};
 
 // Presses the menu's Play a second after the menu appears.
 struct PressPlay : Component {
@@ -88,6 +78,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "citytaxi: the content is broken: %s\n", catalogueError.c_str());
     return 1;
   }
+  // Without the profile password no save can be read, and every save would be lost.
+  if (const std::string problem = Constants::PasswordProblem(Paths::ContentPath("config/profile.json")); !problem.empty()) {
+    std::fprintf(stderr, "citytaxi: the content is broken: %s\n", problem.c_str());
+    return 1;
+  }
 
   // Offscreen there is nobody to hear: skip probing sound cards.
   if (options->headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -114,7 +109,6 @@ int main(int argc, char** argv) {
   bool menuPlayPressed = !options->autoplay;
   engine.RegisterScene(MenuScene::kBuildIndex, "menu", [&] {
     MenuScene::Build(*catalogue);
-    GameObject::Create("ProfileReport")->AddComponent<ProfileReport>();
     if (!menuPlayPressed) {
       menuPlayPressed = true;
       GameObject::Create("Autoplay Menu")->AddComponent<PressPlay>();
@@ -187,6 +181,11 @@ int main(int argc, char** argv) {
     }
   }
   if (script && script->failed()) status = 3;
+  // Offscreen nobody reads the warning: a lost save fails the run.
+  if (headless && SaveManager::failedSaves > 0) {
+    Log::Error(std::to_string(SaveManager::failedSaves) + " profile save(s) failed in this run.");
+    if (status == 0) status = 4;
+  }
   Log::Info("Stopped after " + std::to_string(Time::frameCount) + " frames.");
   Display::Close();
   return status;

@@ -83,5 +83,7 @@ std::string OptionsHelp(const std::string& program) {
          "  --no-render         simulate without drawing (the last frame is drawn for --screenshot)\n"
          "  --then WHAT         after the level ends, the autopilot presses next, menu or restart\n"
          "  --input FILE        play the steps of an input script (below); the run ends with it\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "Exit status: 0, 1 broken content or no display, 2 bad command line, 3 a failed input script step,\n"
+         "4 a headless run in which a profile save failed.\n";
 }

@@ -30,6 +30,11 @@ void RegisterGameFields() {
                          [] { return SaveManager::instance ? Int(SaveManager::instance->UnlockedLevels()) : Value{}; });
   ScriptFields::Register("selectedLevel",
                          [] { return SaveManager::instance ? Int(SaveManager::instance->selectedLevel) : Value{}; });
+  ScriptFields::Register("saveProblem", [] {
+    if (!SaveManager::instance) return Value{};
+    const char* names[] = {"none", "unreadable", "saveFailed"};
+    return Value{FieldValue{std::string(names[static_cast<int>(SaveManager::instance->problem())])}};
+  });
   ScriptFields::Register("car", [] { return SaveManager::instance ? Int(SaveManager::instance->OwnedCarIndex()) : Value{}; });
 
   // The menu.
@@ -91,6 +96,17 @@ void RegisterGameFields() {
   ScriptFields::Register("visible", [](std::string_view name) {
     std::string why;
     return Value{FieldValue{InputScript::WidgetPoint(std::string(name), &why).has_value()}};
+  });
+  // shown:NAME: active and on screen, whatever is over it (a banner that lets touches through).
+  ScriptFields::Register("shown", [](std::string_view name) {
+    GameObject* go = GameObject::Find(name);
+    auto* rect = go ? go->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return Value{FieldValue{false}};
+    Vector3 c[4];
+    rect->GetWorldCorners(c);
+    const Vector3 centre = (c[0] + c[2]) * 0.5f;
+    return Value{FieldValue{centre.x >= 0 && centre.y >= 0 && centre.x < static_cast<float>(Screen::width) &&
+                            centre.y < static_cast<float>(Screen::height)}};
   });
   ScriptFields::Register("text", [](std::string_view name) {
     Text* text = TextOf(name);

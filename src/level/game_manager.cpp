@@ -257,8 +257,8 @@ void GameManager::MissionCompleted() {
   SetText(totalText, std::to_string(r.total));
 
   if (SaveManager* profile = SaveManager::instance) {
-    profile->PlayerMoney(profile->PlayerMoney() + r.total);
-    profile->unlockedLevels = profile->selectedLevel + 1;
+    profile->AddMoney(r.total);
+    profile->UnlockAfter(profile->selectedLevel);
     profile->SaveGameData();
     GameEvent("success")
         .Add("levelBonus", r.levelBonus)

@@ -5,6 +5,7 @@
 #include "menu/sound_manager.h"
 #include "menu/ui_manager.h"
 #include "menu/utils.h"
+#include "platform/input/input.h"
 #include "platform/localization/localization.h"
 
 using Tarvello::Utils;
@@ -71,7 +72,26 @@ void Settings::SetListeners() {
 void Settings::OnSoundSliderChange(float value) {
   UIManager* ui = UIManager::instance;
   if (ui && ui->soundSliderImage) ui->soundSliderImage->fillAmount = value;
-  Prefs::SetFloat("sound", value);
+  pendingSound_ = value;
+  soundPending_ = true;
+  // Each store rewrites the preference file: a drag stores its last value when it ends.
+  if (Input::touchCount() == 0) StoreSound();
+}
+
+void Settings::StoreSound() {
+  if (!soundPending_) return;
+  soundPending_ = false;
+  Prefs::SetFloat("sound", pendingSound_);
+}
+
+void Settings::Update() {
+  if (soundPending_ && Input::touchCount() == 0) StoreSound();
+}
+
+void Settings::OnDisable() { StoreSound(); }
+
+void Settings::OnApplicationPause(bool paused) {
+  if (paused) StoreSound();
 }
 
 void Settings::ControlSteering() {

@@ -1,6 +1,6 @@
 #pragma once
-// The settings pop-up: sound volume, the levels' control scheme and the language, each stored at
-// once in the preference store ("sound", "control", "language"). On the first run the language
+// The settings pop-up: sound volume, the levels' control scheme and the language, each stored in
+// the preference store ("sound", "control", "language"); the sound bar's value when the drag ends. On the first run the language
 // follows the device's ("defaultLanguage" marks that this was done).
 #include <array>
 #include <string_view>
@@ -43,8 +43,16 @@ class Settings : public Component {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void OnDisable() override;
+  void OnApplicationPause(bool paused) override;
 
  private:
+  // The sound bar's value is stored once the finger lifts, not at every step of a drag.
+  void StoreSound();
+  float pendingSound_ = 0.f;
+  bool soundPending_ = false;
+
   void SetLanguage(int index);
   void ShowControl(int scheme);
 };

@@ -27,7 +27,7 @@ void TaskManager::LevelRule(const char* id, int levels) {
 bool TaskManager::GetTaskState(std::string_view id) { return Prefs::GetInt(id) == 1; }
 
 void TaskManager::SetTaskState(std::string_view id) {
-  Prefs::SetInt(id, 1);
+  // Paid and saved first: a run killed in between leaves the task open, never done unpaid.
   int reward = 0;
   for (const Task& t : taskData.tasks)
     if (t.langId == id) {
@@ -35,9 +35,10 @@ void TaskManager::SetTaskState(std::string_view id) {
       break;
     }
   if (SaveManager* sm = SaveManager::instance) {
-    sm->PlayerMoney(sm->PlayerMoney() + reward);
+    sm->AddMoney(reward);
     sm->SaveGameData();
   }
+  Prefs::SetInt(id, 1);
   GameEvent("task").Add("id", id).Add("reward", reward).Emit();
   isDirty = true;
 }

@@ -11,14 +11,27 @@ struct ProfileConfig {
 };
 }  // namespace
 
+namespace {
+std::string ReadPassword(const std::string& path, std::string* error) {
+  ProfileConfig config;
+  if (!Json::ReadFile(path, config, error)) return {};
+  if (config.ENCODE_PASSWORD.empty()) *error = path + ": ENCODE_PASSWORD is missing or empty";
+  return config.ENCODE_PASSWORD;
+}
+}  // namespace
+
+std::string Constants::PasswordProblem(const std::string& configPath) {
+  std::string error;
+  const std::string password = ReadPassword(configPath, &error);
+  return password.empty() ? (error.empty() ? configPath + ": no password" : error) : std::string();
+}
+
 const std::string& Constants::ENCODE_PASSWORD() {
   static const std::string password = [] {
-    ProfileConfig config;
     std::string error;
-    if (!Json::ReadFile(Paths::ContentPath("config/profile.json"), config, &error) || config.ENCODE_PASSWORD.empty())
-      Log::Error("The profile password is not configured: " + (error.empty() ? "empty value" : error) +
-                 "; saves cannot be read or written");
-    return config.ENCODE_PASSWORD;
+    std::string p = ReadPassword(Paths::ContentPath("config/profile.json"), &error);
+    if (p.empty()) Log::Error("The profile password is not configured (" + error + "); saves cannot be read or written");
+    return p;
   }();
   return password;
 }

@@ -9,5 +9,9 @@ struct Constants {
   static constexpr const char* PLAYER_TAG = "Player";
   // Password of the profile file encoding, from content/config/profile.json. It must never change:
   // every save written so far is encrypted with it.
+  // Empty when the file is missing, unreadable or holds no password: a broken install, on which
+  // the game refuses to start (see PasswordProblem).
   static const std::string& ENCODE_PASSWORD();
+  // Why the password in a profile config file cannot be used; empty when it can.
+  static std::string PasswordProblem(const std::string& configPath);
 };

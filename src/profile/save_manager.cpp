@@ -1,6 +1,8 @@
 #include "profile/save_manager.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "platform/storage/storage.h"
 #include "profile/constants.h"
@@ -29,32 +31,77 @@ void SaveManager::Awake() {
 
 SaveFileStore SaveManager::Store() const {
   SaveFileStore store;
-  store.SetPassword(Constants::ENCODE_PASSWORD());
+  store.SetPassword(password);
   return store;
 }
 
+namespace {
+// Whether a load left a file on disk that must not be saved over.
+bool MustKeep(SaveFileStore::LoadStatus s) {
+  return s == SaveFileStore::LoadStatus::Unreadable || s == SaveFileStore::LoadStatus::NoPassword;
+}
+
+void LogSkipped(const char* file, const std::vector<std::string>& skipped) {
+  for (const std::string& why : skipped) Log::Error(std::string("Profile file ") + file + ": " + why + "; default kept");
+}
+}  // namespace
+
 void SaveManager::Load() {
   SaveFileStore store = Store();
-  int level = 1;
+  if (password.empty()) Log::Error("No profile password: the profile is neither read nor saved");
+  // A save killed half-way leaves its temporary file; the real file is whole either way.
+  for (const char* id : {Constants::GAME_DATA_FILE, Constants::CAR_DATA_FILE})
+    if (const int n = store.RemoveLeftovers(id)) Log::Info("Removed " + std::to_string(n) + " unfinished save(s) of " + id);
+
   GameData read;
-  // A file that cannot be read was set aside by the store; the first-launch values apply.
-  if (store.Exists(Constants::GAME_DATA_FILE) && store.Load(Constants::GAME_DATA_FILE, read)) {
+  std::vector<std::string> skipped;
+  const bool haveGameData = store.Load(Constants::GAME_DATA_FILE, read, &skipped);
+  keepGameData_ = MustKeep(store.lastLoad());
+  LogSkipped(Constants::GAME_DATA_FILE, skipped);
+  if (haveGameData) {
     gd = read;
-    ownedCarIndex = gd.ownedCarIndex;
-    playerMoney = gd.playerMoney;
+    // Out of range values take their defaults; the rest of the file stands.
+    const int cars = static_cast<int>(carDatas.carDataSlots.size());
+    ownedCarIndex = cars > 0 && gd.ownedCarIndex >= cars ? 0 : gd.ownedCarIndex;
+    playerMoney = std::max(0, gd.playerMoney);
     isRemovedAds = gd.isRemovedAds;
-    level = gd.unlockedLevel;
+    unlockedLevels = std::max(1, gd.unlockedLevel);
   } else {
     playerMoney = 0;
     ownedCarIndex = 0;
+    unlockedLevels = 1;
   }
-  unlockedLevels = level;
-  selectedLevel = level;
+  selectedLevel = unlockedLevels;
 
   CarDatas cars;
-  if (!store.Exists(Constants::CAR_DATA_FILE) || !store.Load(Constants::CAR_DATA_FILE, cars)) return;
-  cd = cars;
-  for (int i = 0; i < static_cast<int>(carDatas.carDataSlots.size()); ++i) SetCarFeatures(i);
+  skipped.clear();
+  const bool haveCars = store.Load(Constants::CAR_DATA_FILE, cars, &skipped);
+  keepCars_ = MustKeep(store.lastLoad());
+  LogSkipped(Constants::CAR_DATA_FILE, skipped);
+  if (haveCars) {
+    cd = cars;
+    for (int i = 0; i < static_cast<int>(carDatas.carDataSlots.size()); ++i) SetCarFeatures(i);
+  }
+  if (haveGameData || haveCars)
+    Log::Info("Profile loaded from " + store.Folder() + ": money " + Format::N0(playerMoney) + ", car " +
+              std::to_string(ownedCarIndex) + ", unlocked level " + std::to_string(unlockedLevels));
+  if (keepGameData_ || keepCars_)
+    Log::Error("A profile file could not be read; this run plays from defaults and does not save over it");
+}
+
+SaveManager::Problem SaveManager::problem() const {
+  if (keepGameData_ || keepCars_ || password.empty()) return Problem::Unreadable;
+  return lastSaveFailed_ ? Problem::SaveFailed : Problem::None;
+}
+
+void SaveManager::AddMoney(std::int64_t amount) {
+  const std::int64_t sum = std::clamp<std::int64_t>(std::int64_t{playerMoney} + amount, 0, kMaxMoney);
+  PlayerMoney(static_cast<std::int32_t>(sum));
+}
+
+void SaveManager::UnlockAfter(std::int32_t level) {
+  const std::int64_t next = std::int64_t{level} + 1;
+  unlockedLevels = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, unlockedLevels, INT32_MAX));
 }
 
 void SaveManager::SetCarFeatures(int i) {
@@ -86,13 +133,22 @@ void SaveManager::SaveGameData() {
   data.isRemovedAds = isRemovedAds;
   data.unlockedLevel = unlockedLevels;
   gd = data;
-  const bool ok = Store().Save(Constants::GAME_DATA_FILE, gd);
-  GameEvent("profileSave").Add("file", Constants::GAME_DATA_FILE).Add("ok", ok).Emit();
+  SaveFile(Constants::GAME_DATA_FILE, keepGameData_, gd);
 }
 
-void SaveManager::SaveCars() {
-  const bool ok = Store().Save(Constants::CAR_DATA_FILE, carDatas);
-  GameEvent("profileSave").Add("file", Constants::CAR_DATA_FILE).Add("ok", ok).Emit();
+void SaveManager::SaveCars() { SaveFile(Constants::CAR_DATA_FILE, keepCars_, carDatas); }
+
+template <class T>
+bool SaveManager::SaveFile(const char* id, bool keep, const T& record) {
+  // Each save tries again: a full disk may have room by now.
+  const bool ok = !keep && !password.empty() && Store().Save(id, record);
+  if (!ok) {
+    ++failedSaves;
+    if (keep) Log::Error(std::string("Not saving ") + id + ": the file there could not be read and is kept");
+  }
+  lastSaveFailed_ = !ok;
+  GameEvent("profileSave").Add("file", id).Add("ok", ok).Emit();
+  return ok;
 }
 
 void SaveManager::PlayerMoney(std::int32_t value) {

@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 #include "scenes/player_cars.h"
+#include "menu/save_warning.h"
 #include "menu/widgets.h"
 
 using namespace widgets;
@@ -278,6 +279,7 @@ void Build(const Catalogue& catalogue) {
   MakeButton(pr, "Restart", "restart", {0.5f, 0.5f}, 0, -56, 260, 62, kButton, [gm] { gm->Restart(); });
   MakeButton(pr, "Menu", "menu", {0.5f, 0.5f}, 0, -132, 260, 62, kButton, [gm] { gm->MainMenu(); });
   gm->pause = paused;
+  SaveWarning::Build(root);
 }
 
 }  // namespace LevelScene

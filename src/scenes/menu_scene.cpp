@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menu/main_menu.h"
+#include "menu/save_warning.h"
 #include "menu/settings.h"
 #include "menu/sound_manager.h"
 #include "menu/task_check_lang.h"
@@ -171,6 +172,8 @@ void Build(const Catalogue& catalogue) {
     menu->OpenSettings();
   });
   MakeIconButton(root, "Info", Art("info"), "", {1, 1}, -392, -16, 64, 64, kButton, act(&MainMenu::Info));
+
+  SaveWarning::Build(root);
 
   // ---- the main screen's bottom bar and the task button ---------------------------------------
   // The task arrow points at the garage (x 125) and at Play (x 275) from the screen's bottom centre.

@@ -232,6 +232,22 @@ TEST_F(TripTest, DropOffPaysTheRewardUnlocksTheNextLevelAndSaves) {
   EXPECT_FALSE(pause->activeSelf());
 }
 
+TEST_F(TripTest, ARewardAtTheMoneyLimitSaturatesAndAReplayKeepsTheUnlockedLevels) {
+  profile->playerMoney = SaveManager::kMaxMoney - 10;
+  profile->unlockedLevels = 9;  // level 4 played again
+  GameManager* gm = MakeLevel();
+  ReadyForPickUp(gm);
+  TripStepAtSpeed(gm, 0.f);
+  Step(200);
+  gm->finishFront = gm->finishBack = true;
+  Tarvello::Character::isInsideCar = true;
+  TripStepAtSpeed(gm, 0.f);
+  ASSERT_TRUE(gm->isMissionCompleted);
+  EXPECT_GT(gm->lastReward.total, 10);
+  EXPECT_EQ(profile->PlayerMoney(), SaveManager::kMaxMoney);
+  EXPECT_EQ(profile->UnlockedLevels(), 9);
+}
+
 TEST_F(TripTest, ObstacleHitsCountOnlyWithThePassengerOnBoard) {
   GameManager* gm = MakeLevel();
   gm->IsHitEnvironment(true);

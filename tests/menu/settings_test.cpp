@@ -68,6 +68,25 @@ TEST_F(SettingsTest, FreshInstallShowsHalfVolumeButStoresNone) {
   EXPECT_FLOAT_EQ(ui->soundSliderImage->fillAmount, 0.25f);
 }
 
+TEST_F(SettingsTest, DraggingTheSoundBarStoresOnceWhenTheFingerLifts) {
+  LoadMenu();
+  ui->soundScrollbar->SetValue(0.25f);
+  Input::InjectTouch(0, TouchPhase::Began, {100, 100});
+  Step();
+  for (float v : {0.3f, 0.4f, 0.55f, 0.7f}) {
+    Input::InjectTouch(0, TouchPhase::Moved, {100 + v * 100, 100});
+    ui->soundScrollbar->SetValue(v);  // as the drag sets it
+    Step();
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("sound"), 0.25f) << "nothing stored mid-drag";
+    EXPECT_FLOAT_EQ(ui->soundSliderImage->fillAmount, v) << "the bar follows at once";
+  }
+  Input::InjectTouch(0, TouchPhase::Ended, {170, 100});
+  Step(2);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("sound"), 0.7f);
+  Prefs::Reload();  // it reached the file
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("sound"), 0.7f);
+}
+
 TEST_F(SettingsTest, ControlButtonsStoreTheSchemeAndMarkOnlyTheirOwn) {
   LoadMenu();
   Button* buttons[] = {ui->controlStrButton, ui->controlArrowButton, ui->controlTiltButton};

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
+#include "platform/storage/storage.h"
+#include "profile/constants.h"
 
 namespace {
 
@@ -48,6 +50,28 @@ TEST_F(TaskTest, UnknownTaskIsStoredWithoutReward) {
   tasks->SetTaskState("nosuchtask");
   EXPECT_TRUE(TaskManager::GetTaskState("nosuchtask"));
   EXPECT_EQ(SaveManager::instance->PlayerMoney(), 0);
+}
+
+TEST_F(TaskTest, TheRewardIsPaidAndSavedBeforeTheTaskIsMarkedDone) {
+  LoadMenu();
+  SaveManager::instance->playerMoney = SaveManager::kMaxMoney - 100;
+  // What a kill right after the save would leave on disk: the reward saved, the task still open.
+  bool sawSave = false;
+  GameEvent::SetSink([&](const std::string& json) {
+    if (json.find("\"profileSave\"") == std::string::npos) return;
+    sawSave = true;
+    EXPECT_FALSE(TaskManager::GetTaskState("buynewcar"));
+    SaveFileStore store;
+    store.SetPassword(Constants::ENCODE_PASSWORD());
+    GameData gd;
+    ASSERT_TRUE(store.Load(Constants::GAME_DATA_FILE, gd));
+    EXPECT_EQ(gd.playerMoney, SaveManager::kMaxMoney) << "the reward saturates at the file's largest value";
+  });
+  tasks->SetTaskState("buynewcar");
+  GameEvent::SetSink(nullptr);
+  EXPECT_TRUE(sawSave);
+  EXPECT_TRUE(TaskManager::GetTaskState("buynewcar"));
+  EXPECT_EQ(SaveManager::instance->PlayerMoney(), SaveManager::kMaxMoney);
 }
 
 TEST_F(TaskTest, ContainerHeightFitsFourRowsAndGrowsBy68) {

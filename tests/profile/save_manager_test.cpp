@@ -195,7 +195,9 @@ TEST_F(SaveManagerTest, CorruptFilesAreSetAsideAndDefaultsApply) {
   EXPECT_EQ(sm->PlayerMoney(), 0);
   EXPECT_TRUE(sm->carDatas.carDataSlots[0].isCarUnlocked);
   EXPECT_TRUE(Files::Exists(dataDir.path() + "/gd.corrupt"));
-  EXPECT_TRUE(Files::Exists(dataDir.path() + "/cd.corrupt"));
+  // A field of the wrong type takes its default; the file itself parses and stays.
+  EXPECT_FALSE(Files::Exists(dataDir.path() + "/cd.corrupt"));
+  EXPECT_TRUE(log.Has(Log::Level::Error, "carDataSlots: expected an array"));
   EXPECT_GE(log.Count(Log::Level::Error), 2);
   sm->SaveGameData();  // the game goes on and saves anew
   EXPECT_TRUE(Store().Exists(Constants::GAME_DATA_FILE));

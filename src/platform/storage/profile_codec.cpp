@@ -9,6 +9,12 @@ constexpr int kIterations = 4;  // what existing files were written with
 
 std::string_view SkipBom(std::string_view s) { return s.starts_with(kBom) ? s.substr(kBom.size()) : s; }
 
+// An editor or a copy through a text tool may add a line break at the end; it is not data.
+std::string_view TrimEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 Result Fail(std::string message) { return Result{false, {}, std::move(message)}; }
 
 }  // namespace
@@ -30,7 +36,7 @@ Result Encode(std::string_view json, std::string_view password) {
 }
 
 Result Decode(std::string_view file, std::string_view password) {
-  std::optional<std::string> outer = Base64::Decode(SkipBom(file));
+  std::optional<std::string> outer = Base64::Decode(TrimEnd(SkipBom(file)));
   if (!outer) return Fail("outer layer is not Base64");
   const std::size_t head = kSaltSize + Crypto::kRijndaelBlockSize;
   if (outer->size() <= head) return Fail("too short to hold salt, IV and ciphertext");
@@ -42,7 +48,7 @@ Result Decode(std::string_view file, std::string_view password) {
   std::optional<std::string> plain = Crypto::RijndaelDecrypt(
       *key, bytes.substr(kSaltSize, Crypto::kRijndaelBlockSize), bytes.substr(head), &why);
   if (!plain) return Fail("cannot decrypt: " + why);
-  std::optional<std::string> inner = Base64::Decode(*plain);
+  std::optional<std::string> inner = Base64::Decode(TrimEnd(*plain));
   if (!inner) return Fail("inner layer is not Base64");
   return Result{true, std::string(SkipBom(*inner)), {}};
 }

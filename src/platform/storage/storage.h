@@ -206,22 +206,33 @@ void WriteValue(WriterCore& w, const T& value) {
   }
 }
 
+// skipped: read leniently, a record's field that does not read keeps its value and its error is
+// added there; nullptr: the first bad field fails the read.
 template <class T>
-bool ReadValue(ReaderCore& r, T& value);
+bool ReadValue(ReaderCore& r, T& value, std::vector<std::string>* skipped = nullptr);
 
 struct ReadVisitor {
   ReaderCore& r;
+  std::vector<std::string>* skipped = nullptr;
   bool ok = true;
   template <class F>
   void operator()(std::string_view key, F& field) {
     if (!ok || !r.EnterMember(key)) return;
-    ok = ReadValue(r, field);
+    if (skipped) {
+      F kept = field;
+      if (!ReadValue(r, field, skipped)) {
+        field = std::move(kept);
+        skipped->push_back(r.Error());
+      }
+    } else {
+      ok = ReadValue(r, field);
+    }
     r.Leave();
   }
 };
 
 template <class T>
-bool ReadValue(ReaderCore& r, T& value) {
+bool ReadValue(ReaderCore& r, T& value, std::vector<std::string>* skipped) {
   if constexpr (std::is_same_v<T, bool>) {
     return r.GetBool(value);
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -246,7 +257,7 @@ bool ReadValue(ReaderCore& r, T& value) {
       return true;
     }
     if (!value) value.emplace();
-    return ReadValue(r, *value);
+    return ReadValue(r, *value, skipped);
   } else if constexpr (IsVector<T>::value) {
     if (r.IsNull()) {  // a missing array reads as no array
       value.clear();
@@ -263,7 +274,7 @@ bool ReadValue(ReaderCore& r, T& value) {
         ok = ReadValue(r, element);
         value[i] = element;
       } else {
-        ok = ReadValue(r, value[i]);
+        ok = ReadValue(r, value[i], skipped);
       }
       r.Leave();
       if (!ok) return false;
@@ -285,7 +296,7 @@ bool ReadValue(ReaderCore& r, T& value) {
   } else if constexpr (Record<T>) {
     if (r.IsNull()) return true;  // a missing reference leaves the record as it is
     if (!r.ExpectObject()) return false;
-    ReadVisitor visitor{r};
+    ReadVisitor visitor{r, skipped};
     value.Visit(visitor);
     return visitor.ok;
   } else {
@@ -297,9 +308,9 @@ bool ReadValue(ReaderCore& r, T& value) {
 std::optional<std::string> ReadText(const std::string& path, std::string* error);
 
 template <class T>
-bool ReadInto(ReaderCore& r, T& record, std::string* error) {
+bool ReadInto(ReaderCore& r, T& record, std::string* error, std::vector<std::string>* skipped = nullptr) {
   T copy = record;  // a failed read leaves the caller's record untouched
-  if (!ReadValue(r, copy)) {
+  if (!ReadValue(r, copy, skipped)) {
     if (error) *error = r.Error();
     return false;
   }
@@ -329,6 +340,19 @@ bool Read(std::string_view text, T& record, std::string* error = nullptr) {
   return detail::ReadInto(r, record, error);
 }
 
+// Read() that keeps what is sound: a field of a record with the wrong type or out of range keeps
+// its current value and its error joins *skipped; only text that does not parse, or a root of the
+// wrong kind, fails.
+template <class T>
+bool ReadLenient(std::string_view text, T& record, std::vector<std::string>& skipped, std::string* error = nullptr) {
+  detail::ReaderCore r;
+  if (!r.Parse(text)) {
+    if (error) *error = r.Error();
+    return false;
+  }
+  return detail::ReadInto(r, record, error, &skipped);
+}
+
 // Read() from a file, for content catalogues; errors name the file.
 template <class T>
 bool ReadFile(const std::string& path, T& record, std::string* error = nullptr) {
@@ -351,11 +375,23 @@ std::optional<std::string> Compact(std::string_view text, std::string* error = n
 // The save-file store: records saved by identifier as profile-encoded files in one folder.
 class SaveFileStore {
  public:
+  // What the last Load or LoadText found.
+  enum class LoadStatus {
+    Loaded,
+    Missing,     // no file: the first run
+    NoPassword,  // nothing read; the file was left alone
+    Unreadable,  // a file is there but cannot be read (or set aside): it must not be saved over
+    SetAside,    // it did not decode or parse, or was too large; moved aside, the id is free
+  };
+  // Files larger than this are not profile files and are set aside unread.
+  static constexpr std::size_t kMaxFileBytes = 1 << 20;
+
   SaveFileStore();  // the persistent data folder
   explicit SaveFileStore(std::string folder);
 
-  // Password of the encoding; loads and saves fail until one is set.
+  // Password of the encoding; loads and saves fail until one is set (an empty one sets none).
   void SetPassword(std::string_view password);
+  LoadStatus lastLoad() const { return lastLoad_; }
   const std::string& Folder() const { return folder_; }
   // <folder>/<id>
   std::string PathOf(std::string_view id) const;
@@ -367,14 +403,16 @@ class SaveFileStore {
   bool Save(std::string_view id, const T& record) {
     return SaveText(id, Json::Write(record));
   }
-  // Reads the record stored under id; false when missing or unreadable. A file that does not
-  // decode or parse is moved aside to <id>.corrupt and the record keeps its values.
+  // Reads the record stored under id; false when missing or unreadable (see lastLoad()). A file
+  // that does not decode or parse is moved aside to <id>.corrupt (then <id>.corrupt.1, .2, ...:
+  // earlier copies are kept) and the record keeps its values. With `skipped`, fields that do not
+  // read keep their values and are listed there instead of failing the file.
   template <class T>
-  bool Load(std::string_view id, T& record) {
+  bool Load(std::string_view id, T& record, std::vector<std::string>* skipped = nullptr) {
     std::optional<std::string> json = LoadText(id);
     if (!json) return false;
     std::string error;
-    if (Json::Read(*json, record, &error)) return true;
+    if (skipped ? Json::ReadLenient(*json, record, *skipped, &error) : Json::Read(*json, record, &error)) return true;
     SetAside(id, error);
     return false;
   }
@@ -383,9 +421,14 @@ class SaveFileStore {
   bool SaveText(std::string_view id, std::string_view json);
   std::optional<std::string> LoadText(std::string_view id);
 
+  // Removes the temporary files a save killed half-way left beside <id> (those of processes that
+  // no longer run); returns how many.
+  int RemoveLeftovers(std::string_view id) const;
+
  private:
   void SetAside(std::string_view id, std::string_view reason);
 
   std::string folder_;
   std::optional<std::string> password_;
+  LoadStatus lastLoad_ = LoadStatus::Missing;
 };

@@ -89,7 +89,7 @@ TEST(ProfileCodec, MalformedFilesFailWithAReason) {
       {std::string(kBom), "too short"},
       {"not base64 at all", "outer layer is not Base64"},
       {good.substr(0, good.size() - 4), "multiple of 32"},
-      {good + "\n", "outer layer is not Base64"},
+      {good + "\n!", "outer layer is not Base64"},
       {std::string(kBom) + std::string(kBom) + good.substr(3), "outer layer is not Base64"},
       {outerOf(std::string(64, 'x')), "too short"},
       {outerOf(std::string(64 + 31, 'x')), "multiple of 32"},
@@ -101,6 +101,8 @@ TEST(ProfileCodec, MalformedFilesFailWithAReason) {
     EXPECT_FALSE(r) << c.reason;
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << "expected '" << c.reason << "', got: " << r.error;
   }
+  // White space after the text, as an editor leaves it, is not part of it.
+  for (const char* tail : {"\n", "\r\n", " \t\n\n"}) EXPECT_TRUE(ProfileCodec::Decode(good + tail, "pw")) << tail;
 }
 
 struct CarDataSlots {

@@ -87,6 +87,7 @@ TEST_F(SaveFileStoreTest, UnreadableFilesAreMovedAsideAndDefaultsKept) {
        "ownedCarIndex: value 300 out of range"},
       {ProfileCodec::Encode(R"({"isRemovedAds":"yes"})", kPassword).data, "isRemovedAds: expected a boolean"},
   };
+  int copies = 0;
   for (const Case& c : cases) {
     Put(dir / "data/gd", c.bytes);
     LogCapture log;
@@ -94,8 +95,11 @@ TEST_F(SaveFileStoreTest, UnreadableFilesAreMovedAsideAndDefaultsKept) {
     EXPECT_FALSE(store.Load("gd", gd)) << c.reason;
     EXPECT_EQ(gd, kDefaults) << c.reason;
     EXPECT_FALSE(store.Exists("gd"));
-    // The newest bad file replaces an older one.
-    EXPECT_EQ(Slurp(dir / "data/gd.corrupt"), c.bytes) << c.reason;
+    // Every bad file is kept: gd.corrupt, then gd.corrupt.1, .2, ...
+    const std::string aside = copies == 0 ? "data/gd.corrupt" : "data/gd.corrupt." + std::to_string(copies);
+    ++copies;
+    EXPECT_EQ(Slurp(dir / aside), c.bytes) << c.reason;
+    EXPECT_EQ(store.lastLoad(), SaveFileStore::LoadStatus::SetAside) << c.reason;
     EXPECT_TRUE(log.Has(Log::Level::Error, dir / "data/gd")) << c.reason;
     EXPECT_TRUE(log.Has(Log::Level::Error, c.reason)) << c.reason;
   }
