@@ -242,6 +242,7 @@ TEST_F(TripTest, ARewardAtTheMoneyLimitSaturatesAndAReplayKeepsTheUnlockedLevels
   gm->finishFront = gm->finishBack = true;
   Tarvello::Character::isInsideCar = true;
   TripStepAtSpeed(gm, 0.f);
+  Step(static_cast<int>(GameManager::kStepAwayTime * 60.f) + 30);  // the passenger gets out
   ASSERT_TRUE(gm->isMissionCompleted);
   EXPECT_GT(gm->lastReward.total, 10);
   EXPECT_EQ(profile->PlayerMoney(), SaveManager::kMaxMoney);
