@@ -8,6 +8,8 @@ namespace {
 constexpr int kCurveSamples = 16;
 // Two crossings whose paths come closer than this cannot be driven together (car width plus room).
 constexpr float kConflictDistance = 2.8f;
+// The lane the other way along a street starts and ends within this of this lane's ends.
+constexpr float kOppositeReach = 6.f;
 
 Vector3 Bezier(const Vector3& p0, const Vector3& c, const Vector3& p2, float t) {
   const float u = 1.f - t;
@@ -97,6 +99,25 @@ bool LaneGraph::Build(const LaneGraphData& data, std::string* error) {
         eb.conflicts.push_back(a);
       }
     }
+  // A street's two lanes: each one starts where the other ends, a lane's width to its left.
+  for (Edge& e : edges_) {
+    if (e.turn != LaneTurn::Lane) continue;
+    const Vector3 middle = e.points[e.points.size() / 2];
+    const Vector3 along = e.points.back() - e.points.front();
+    const Vector3 left = Vector3{-along.z, 0.f, along.x}.normalized();
+    for (int o = 0; o < edgeCount(); ++o) {
+      const Edge& other = edges_[o];
+      if (other.turn != LaneTurn::Lane || &other == &e) continue;
+      if (Vector3::Distance(other.points.front(), e.points.back()) > kOppositeReach ||
+          Vector3::Distance(other.points.back(), e.points.front()) > kOppositeReach)
+        continue;
+      const float offset = Vector3::Dot(other.points[other.points.size() / 2] - middle, left);
+      if (offset <= 0.5f) continue;
+      e.opposite = o;
+      e.oppositeOffset = offset;
+      break;
+    }
+  }
   return true;
 }
 

@@ -2,6 +2,9 @@
 // Traffic: cars that drive the lanes of a road graph, pick a turn at each junction, keep their
 // distance, stop behind other cars and before the player's car (objects tagged "Player"), and
 // collide for real: each is a kinematic body tagged "TrafficCar" that pushes dynamic bodies.
+// A player's car standing in a lane does not grow a jam: cars held behind it pass it in the
+// other lane when that is clear, cars for a street it blocks take another exit, and no car
+// keeps a junction booked while the player's car stands on its way across.
 //
 // The lane graph is data (the "lanes" member of the city file): nodes where lanes end, and
 // directed edges, each a quadratic curve from -> control point -> to. Edges of kind "lane" run
@@ -101,6 +104,10 @@ class LaneGraph {
   Projection Nearest(const Vector3& p, bool includeCrossings = false) const;
   // Whether two crossings of one junction come too close to be driven at the same time.
   bool Conflicts(int edgeA, int edgeB) const;
+  // The street lane beside this one that runs the other way (on its left), -1 for none; and how
+  // far left its middle lies.
+  int Opposite(int edge) const { return edges_[edge].opposite; }
+  float OppositeOffset(int edge) const { return edges_[edge].oppositeOffset; }
 
  private:
   struct Node {
@@ -115,6 +122,8 @@ class LaneGraph {
     std::vector<Vector3> points;   // sampled curve, first and last on the nodes
     std::vector<float> distances;  // arc length at each point
     std::vector<int> conflicts;    // crossings of the same junction that cross this one
+    int opposite = -1;
+    float oppositeOffset = 0;
   };
   struct Curve {
     Vector3 p0, control, p2;
@@ -154,6 +163,11 @@ class TrafficCar : public Component {
   const std::vector<int>& route() const { return route_; }
   // The system that drives it (nullptr until one adopts it).
   TrafficSystem* system() const;
+  // Passing a stopped player's car in the other lane; how far left of its lane it drives now.
+  bool passing() const { return passEdge_ >= 0; }
+  float lateralOffset() const { return offset_; }
+  // Seconds it has stood held by what is ahead of it (0 while it moves on).
+  float heldTime() const { return held_; }
 
  protected:
   void Start() override;
@@ -172,6 +186,12 @@ class TrafficCar : public Component {
   int reservedEdge_ = -1;
   bool leaving_ = false;       // on the lane after its reserved crossing, rear still in it
   std::uint32_t rng_ = 1;
+  float held_ = 0;
+  // A pass: on passEdge_ it moves out over [passOut_, passOut_ + ramp], drives passWidth_ to
+  // the left until passBack_, and moves back in over the next ramp.
+  int passEdge_ = -1;
+  float passOut_ = 0, passBack_ = 0, passWidth_ = 0;
+  float offset_ = 0;
 };
 
 // Spawns and drives the traffic of a level. carCount is content (per level); the seed makes
@@ -185,6 +205,11 @@ class TrafficSystem : public Component {
   float maxSpeedKmh = 40.f;
   float playerClearance = 30.f;  // no car spawns this close to a "Player" object
   float lookAhead = 40.f;        // metres of route a car checks for what it must stop for
+  // A car held this many seconds behind a player's car that blocks its lane passes it in the
+  // other lane once that is clear, and one held as long at a junction whose exit has no room
+  // takes another exit. Infinity: they wait.
+  float passAfter = 3.f;
+  float passSpeed = 6.f;  // m/s while passing
 
   // Uses this graph instead of loading laneFile (call before the first frame).
   void SetGraph(std::shared_ptr<const LaneGraph> graph);
@@ -218,10 +243,18 @@ class TrafficSystem : public Component {
     TrafficCar* car;
     int edge;
   };
+  enum class Blocker { None, Car, Player, Junction, ExitFull };
   struct Look {
     float gap = Mathf::Infinity;    // to whatever it stops for, front bumper first
     float limit = Mathf::Infinity;  // how far the front may move this step
+    Blocker blocker = Blocker::None;
+    float clear = Mathf::Infinity;  // for a player's car: from the car's middle to where the lane is free again
   };
+  struct ObstacleHit {
+    float gap = Mathf::Infinity;
+    float clear = Mathf::Infinity;
+  };
+  enum class Reserve { Granted, Conflict, NoRoom };
 
   bool EnsureGraph();
   void Adopt(TrafficCar* car);
@@ -231,8 +264,13 @@ class TrafficSystem : public Component {
   void RefreshObstacles();
   void UpdateObstacles();
   Look Scan(TrafficCar* car);
-  float ObstacleGap(const TrafficCar* car) const;
-  bool TryReserve(TrafficCar* car, int crossing, int exit);
+  ObstacleHit ObstacleGap(const TrafficCar* car) const;
+  // Metres from the start of a lane to the first player's car on it (Infinity when none).
+  float ObstacleOnLane(int edge, float width) const;
+  Reserve TryReserve(TrafficCar* car, int crossing, int exit);
+  bool TryPass(TrafficCar* car, const Look& look);
+  bool TryOtherExit(TrafficCar* car);
+  float PassOffset(const TrafficCar* car, int edge, float s) const;
   void Release(TrafficCar* car);
   void Drive(TrafficCar* car, const Look& look, float dt);
   void Pose(TrafficCar* car, bool teleport);

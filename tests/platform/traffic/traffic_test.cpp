@@ -1,6 +1,7 @@
 #include "platform/traffic/traffic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/physics/physics.h"
@@ -18,6 +19,16 @@ std::shared_ptr<LaneGraph> Street() {
   return graph;
 }
 
+// A two-way street, 300 m north from the origin: lane 0 north at x = 0, lane 1 south at x = -3.5.
+std::shared_ptr<LaneGraph> TwoWayStreet() {
+  LaneGraphData data;
+  data.nodes = {{0, 0, -1}, {0, 300, -1}, {-3.5f, 300, -1}, {-3.5f, 0, -1}};
+  data.edges = {{0, 1, "lane", 0, 150}, {2, 3, "lane", -3.5f, 150}};
+  auto graph = std::make_shared<LaneGraph>();
+  EXPECT_TRUE(graph->Build(data));
+  return graph;
+}
+
 std::shared_ptr<LaneGraph> CityLanes() {
   auto graph = std::make_shared<LaneGraph>();
   std::string error;
@@ -25,16 +36,16 @@ std::shared_ptr<LaneGraph> CityLanes() {
   return graph;
 }
 
-// Footprints of two cars overlap (separating axis test on their boxes, seen from above).
-bool Overlap(const TrafficCar* a, const TrafficCar* b) {
-  const TrafficCar* cars[2] = {a, b};
-  Vector2 centre[2], axis[2][2], half[2];
+// Footprints of two boxes overlap (separating axis test, seen from above); half is the half
+// width and half length of each.
+bool Overlap(const Transform* a, Vector2 halfA, const Transform* b, Vector2 halfB) {
+  const Transform* boxes[2] = {a, b};
+  Vector2 centre[2], axis[2][2], half[2] = {halfA, halfB};
   for (int i = 0; i < 2; ++i) {
-    const Transform* t = cars[i]->transform();
+    const Transform* t = boxes[i];
     centre[i] = {t->position().x, t->position().z};
     axis[i][0] = {t->right().x, t->right().z};
     axis[i][1] = {t->forward().x, t->forward().z};
-    half[i] = {cars[i]->width * 0.5f, cars[i]->length * 0.5f};
   }
   for (int i = 0; i < 2; ++i)
     for (const Vector2& n : axis[i]) {
@@ -44,6 +55,10 @@ bool Overlap(const TrafficCar* a, const TrafficCar* b) {
       if (Mathf::Abs(Vector2::Dot(centre[1] - centre[0], n)) >= reach) return false;
     }
   return true;
+}
+
+bool Overlap(const TrafficCar* a, const TrafficCar* b) {
+  return Overlap(a->transform(), {a->width * 0.5f, a->length * 0.5f}, b->transform(), {b->width * 0.5f, b->length * 0.5f});
 }
 
 struct TagLog : Component {
@@ -104,6 +119,87 @@ TEST_F(TrafficTest, StopsShortOfWhatBlocksItsLaneAndGoesOnWhenItClears) {
     EXPECT_GT(car->distanceOnEdge() + car->length * 0.5f, rear + 20.f);
     Object::DestroyImmediate(traffic->gameObject());
   }
+}
+
+TEST_F(TrafficTest, CarsHeldBehindAParkedPlayerPassItInTheOtherLaneWhenItIsClear) {
+  // The player's car parked by the kerb in the north lane at z = 100; two cars come up behind
+  // it. With a car coming the other way they wait for it first.
+  for (bool oncoming : {false, true}) {
+    SCOPED_TRACE(oncoming ? "with oncoming traffic" : "empty other lane");
+    TrafficSystem* traffic = System(TwoWayStreet());
+    GameObject* player = GameObject::Create("Player car");
+    player->tag = "Player";
+    player->transform()->SetPosition({0.5f, 0.8f, 100.f});
+    player->AddComponent<BoxCollider>()->size = {1.8f, 1.4f, 4.4f};
+    const Vector2 playerHalf{0.9f, 2.2f};
+    std::vector<TrafficCar*> north = {traffic->SpawnCar(0, 30.f, 0), traffic->SpawnCar(0, 60.f, 1)};
+    TrafficCar* south = oncoming ? traffic->SpawnCar(1, 60.f, 2) : nullptr;  // at z = 240, heading south
+    int overlaps = 0;
+    float firstPass = -1.f, southPassedAt = -1.f;
+    for (int frame = 1; frame <= 50 * 60; ++frame) {
+      Step(1);
+      const float t = frame / 60.f;
+      for (TrafficCar* car : north) {
+        overlaps += Overlap(car->transform(), {car->width * 0.5f, car->length * 0.5f}, player->transform(), playerHalf);
+        if (south) overlaps += Overlap(car, south);
+        if (car->lateralOffset() > 0.1f && firstPass < 0) firstPass = t;
+      }
+      overlaps += Overlap(north[0], north[1]);
+      if (south && southPassedAt < 0 && south->transform()->position().z < 90.f) southPassedAt = t;
+    }
+    EXPECT_EQ(overlaps, 0);
+    for (TrafficCar* car : north) {
+      EXPECT_GT(car->transform()->position().z, 130.f) << "got past";
+      EXPECT_EQ(car->lateralOffset(), 0.f) << "and back in its lane";
+      EXPECT_FALSE(car->passing());
+    }
+    EXPECT_GT(firstPass, 0.f);
+    if (south) {
+      EXPECT_GT(southPassedAt, 0.f);
+      EXPECT_GT(firstPass, southPassedAt - 1.f) << "waited for the oncoming car";
+      EXPECT_LT(south->transform()->position().z, 30.f) << "the oncoming car was not held up";
+    }
+    Object::DestroyImmediate(traffic->gameObject());
+    Object::DestroyImmediate(player);
+  }
+}
+
+TEST_F(TrafficTest, AParkedPlayerAtTheMouthOfAStreetDoesNotJamItsJunction) {
+  // The player's car stands just past a four-way junction in one of its exit lanes: cars for
+  // that street wait at their stop lines, then take another exit, and nobody stands for long.
+  auto graph = CityLanes();
+  int exit = -1;
+  for (int e = 0; e < graph->edgeCount() && exit < 0; ++e) {
+    if (graph->Turn(e) != LaneTurn::Lane || graph->Length(e) < 40.f) continue;
+    int feeding = 0;
+    for (int c = 0; c < graph->edgeCount(); ++c) feeding += graph->Turn(c) != LaneTurn::Lane && graph->To(c) == graph->From(e);
+    if (feeding == 3 && std::hypot(graph->PointAt(e, 0).x, graph->PointAt(e, 0).z) < 120.f) exit = e;
+  }
+  ASSERT_GE(exit, 0);
+  GameObject* player = GameObject::Create("Player car");
+  player->tag = "Player";
+  player->transform()->SetPositionAndRotation(graph->PointAt(exit, 4.f) + Vector3{0, 0.8f, 0},
+                                              Quaternion::LookRotation(graph->DirectionAt(exit, 4.f)));
+  player->AddComponent<BoxCollider>()->size = {1.8f, 1.4f, 4.4f};
+  TrafficSystem* traffic = System(graph, 60, 3);
+  traffic->playerClearance = 0.f;
+  Step(1);
+  const std::vector<TrafficCar*> cars = traffic->cars();
+  std::vector<float> still(cars.size(), 0.f);
+  float longest = 0.f;
+  int overlaps = 0;
+  for (int frame = 1; frame <= 150 * 60; ++frame) {
+    Step(1);
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      still[i] = cars[i]->speed() < 0.1f ? still[i] + 1.f / 60.f : 0.f;
+      longest = std::max(longest, still[i]);
+      if (frame % 10 == 0)
+        overlaps += Overlap(cars[i]->transform(), {cars[i]->width * 0.5f, cars[i]->length * 0.5f}, player->transform(),
+                            {0.9f, 2.2f});
+    }
+  }
+  EXPECT_LT(longest, 30.f);
+  EXPECT_EQ(overlaps, 0);
 }
 
 TEST_F(TrafficTest, LongRunStaysOnLanesTurnsAtJunctionsAndNeverOverlaps) {
