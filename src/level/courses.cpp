@@ -32,11 +32,11 @@ const Vector2 kUv{0.5f, 0.5f};
 
 // A flat convex outline (in the plane of `across` and `along`) made solid `thickness` deep.
 void Slab(MeshBuilder& m, const std::vector<Vector2>& outline, const Vector3& across, const Vector3& along,
-          float thickness, Color32 colour) {
+          float thickness, Color32 colour, const Vector3& origin = Vector3::zero) {
   const Vector3 normal = Vector3::Cross(along, across).normalized();
   std::vector<Vector3> front, back;
   for (const Vector2& p : outline) {
-    const Vector3 q = across * p.x + along * p.y;
+    const Vector3 q = origin + across * p.x + along * p.y;
     front.push_back(q + normal * (thickness * 0.5f));
     back.push_back(q - normal * (thickness * 0.5f));
   }
@@ -45,7 +45,7 @@ void Slab(MeshBuilder& m, const std::vector<Vector2>& outline, const Vector3& ac
   Vector2 mid;
   for (const Vector2& p : outline) mid += p;
   mid = mid / static_cast<float>(outline.size());
-  const Vector3 middle = across * mid.x + along * mid.y;
+  const Vector3 middle = origin + across * mid.x + along * mid.y;
   for (std::size_t i = 0; i < outline.size(); ++i) {
     const std::size_t j = (i + 1) % outline.size();
     Vector3 out = Vector3::Cross(front[j] - front[i], normal).normalized();
@@ -54,17 +54,52 @@ void Slab(MeshBuilder& m, const std::vector<Vector2>& outline, const Vector3& ac
   }
 }
 
-// An arrow pointing along +Z, its face tilted up towards a chase camera behind it.
+// An arrow pointing along +Z, its face tilted up towards a chase camera behind it: bright green
+// on a dark rim, big enough to read a block away.
 std::shared_ptr<Mesh> ArrowMesh() {
   static const std::shared_ptr<Mesh> mesh = [] {
     MeshBuilder m;
-    const float tilt = 55.f * Mathf::Deg2Rad;
+    const float tilt = 55.f * Mathf::Deg2Rad, k = 1.5f;
     const Vector3 across = Vector3::right;
     const Vector3 along{0.f, std::sin(tilt), std::cos(tilt)};
-    const Color32 green{70, 225, 95, 255};
-    Slab(m, {{-0.28f, -0.9f}, {-0.28f, 0.15f}, {0.28f, 0.15f}, {0.28f, -0.9f}}, across, along, 0.18f, green);
-    Slab(m, {{-0.7f, 0.1f}, {0.f, 0.95f}, {0.7f, 0.1f}}, across, along, 0.18f, green);
+    const Vector3 back = Vector3::Cross(along, across).normalized() * 0.06f;
+    auto arrow = [&](float grow, const Vector3& offset, Color32 colour) {
+      const float w = (0.28f + grow) * k, head = (0.7f + grow * 1.6f) * k;
+      std::vector<Vector2> stem{{-w, (-0.9f - grow) * k}, {-w, 0.15f * k}, {w, 0.15f * k}, {w, (-0.9f - grow) * k}};
+      std::vector<Vector2> tip{{-head, (0.1f - grow * 0.6f) * k}, {0.f, (0.95f + grow * 1.6f) * k}, {head, (0.1f - grow * 0.6f) * k}};
+      Slab(m, stem, across, along, 0.18f, colour, offset);
+      Slab(m, tip, across, along, 0.18f, colour, offset);
+    };
+    arrow(0.09f, back, {20, 70, 30, 255});
+    arrow(0.f, Vector3::zero, {90, 240, 110, 255});
     return m.Build("Course arrow");
+  }();
+  return mesh;
+}
+
+// A no-entry sign on a post, its face towards -Z: a red disc with a white bar, 2 m up.
+std::shared_ptr<Mesh> NoEntryMesh() {
+  static const std::shared_ptr<Mesh> mesh = [] {
+    MeshBuilder m;
+    m.Box(0, {-0.05f, 0.f, 0.03f}, {0.05f, 2.f, 0.13f}, kUv, {110, 112, 116, 255});
+    std::vector<Vector2> disc;
+    for (int i = 0; i < 24; ++i) {
+      const float a = -static_cast<float>(i) * 15.f * Mathf::Deg2Rad;
+      disc.push_back({0.5f * std::cos(a), 2.f + 0.5f * std::sin(a)});
+    }
+    Slab(m, disc, Vector3::right, Vector3::up, 0.05f, {205, 25, 30, 255});
+    m.Box(0, {-0.34f, 1.91f, -0.045f}, {0.34f, 2.09f, -0.02f}, kUv, {245, 245, 245, 255});
+    return m.Build("Course no entry");
+  }();
+  return mesh;
+}
+
+// A red band across the road where a wrong way starts.
+std::shared_ptr<Mesh> WrongWayBandMesh() {
+  static const std::shared_ptr<Mesh> mesh = [] {
+    MeshBuilder m;
+    m.Box(0, {-1.6f, 0.f, -0.4f}, {1.6f, 0.02f, 0.4f}, kUv, {200, 30, 30, 255});
+    return m.Build("Course wrong way band");
   }();
   return mesh;
 }
@@ -316,6 +351,9 @@ GameObject* Build(const Course& course) {
     GameObject* go = Child(kWrongWay, t, {b.x, 0.f, b.z}, b.yaw);
     Box(go, {b.w, b.h, b.d}, {0.f, b.h * 0.5f, 0.f}, true);
     go->AddComponent<WrongWay>();
+    // Seen from the junction before the car is in it: a band on the road and a sign by the kerb.
+    Draw(Child("Band", go->transform(), {0.f, 0.01f, -b.d * 0.5f - 0.6f}, 0.f), WrongWayBandMesh());
+    Draw(Child("NoEntry", go->transform(), {2.3f, 0.f, -b.d * 0.5f}, 0.f), NoEntryMesh());
   }
   for (const CoursePose& a : course.arrows) {
     GameObject* go = Child(kArrow, t, a.position(), a.yaw);

@@ -95,6 +95,12 @@ void GameManager::CreateLevel() {
       miniRenderer->itemsToHighlight.Add(item);
   MarkerPose<CarPos>(course, carPos, carRot);
 
+  if (levelText) {
+    LocalizationManager* loc = LocalizationManager::Instance();
+    levelText->text = (loc ? loc->GetText("level") : std::string("Level")) + " " + std::to_string(level) +
+                      "  \u00d7" + std::to_string(bonusMultiplier);
+  }
+
   GameEvent("levelStart")
       .Add("level", level)
       .Add("catalogueIndex", realLevelIndex)

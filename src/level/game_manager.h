@@ -42,6 +42,7 @@ class GameManager : public Component {
   Ref<Text> gameOverReason;
   Ref<Text> timeText;
   Ref<Text> passengerText, levelBonusText, timeBonusText, totalText;
+  Ref<Text> levelText;  // on the driving panel: the level number and the bonus multiplier
   std::string miniMapPlayerTemplate;  // minimap marker templates; empty: none
   std::string minimapFinishTemplate;
   Ref<GameObject> miniMapPlayer;

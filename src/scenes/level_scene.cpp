@@ -232,6 +232,13 @@ void Build(const Catalogue& catalogue) {
   Object::DestroyImmediate(pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<LocalizedText>());
   pauseButton->transform()->GetChild(0)->gameObject()->GetComponent<Text>()->text = "II";
 
+  // The level number and its bonus multiplier, beside the pause button.
+  RectTransform* badge = Pinned(root, "LevelBadge", {1, 1}, -104, -20, 220, 64);
+  Paint(badge, kPanel, PanelSprite());
+  RectTransform* badgeText = Node(badge, "LevelNumber");
+  badgeText->Stretch();
+  gm->levelText = Write(badgeText, "", 26, kText, TextAnchor::MiddleCenter, true);
+
   // The large map covers the pause button; the level's own panels come over it.
   if (GameObject* bigMap = minimap->GetComponent<MiniMapBigPanel>()->bigPanel) bigMap->transform()->SetAsLastSibling();
 
@@ -256,9 +263,8 @@ void Build(const Catalogue& catalogue) {
   RectTransform* wr = RectTransform::Of(won);
   WriteKey(Pinned(wr, "Title", {0.5f, 1}, 0, -22, 540, 56), "success", 40, kGood, TextAnchor::MiddleCenter, true);
   for (int i = 0; i < 3; ++i) {
-    static const Color moods[] = {kGood, kAccent, kBad};
-    RectTransform* icon = Pinned(wr, "Mood" + std::to_string(i), {0.5f, 1}, 0, -86, 56, 56);
-    Paint(icon, moods[i], DiscSprite());
+    RectTransform* icon = Pinned(wr, "Mood" + std::to_string(i), {0.5f, 1}, 0, -80, 64, 64);
+    Paint(icon, Color::white, UIAtlas::Load("ui/level/mood_" + std::to_string(i) + ".png"));
     icon->gameObject()->SetActive(false);
     gm->passengerIcon.push_back(icon->gameObject());
   }
