@@ -658,7 +658,8 @@ void Autopilot::Update() {
       break;
     case Phase::Result:
       if (phaseTime_ < resultDelay) break;
-      if (!then.empty() && !pressed_) {
+      // "next" plays on for as long as the run lasts (a soak); the others press once.
+      if (!then.empty() && (!pressed_ || then == "next")) {
         pressed_ = true;
         Begin(Phase::Waiting);
         if (then == "next") gm->NextLevel();

@@ -93,8 +93,9 @@ class Autopilot : public Component {
  public:
   enum class Phase { Waiting, ToPickup, Boarding, ToDropoff, Result, Done };
 
-  // After the first result: "" ends the run; "next", "menu" or "restart" presses that button once
-  // and plays on, ending the run after the next result (or two seconds into the menu).
+  // After a result: "" ends the run; "next" presses Next after every result and plays on until
+  // the run is stopped; "menu" or "restart" presses that button once and plays on, ending the run
+  // after the next result (or two seconds into the menu).
   std::string then;
   float resultDelay = 1.5f;  // seconds the result panel shows before the button is pressed
   bool quitWhenDone = true;  // Engine::Quit once there is nothing left to do

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     RegisterGameFields();
   }
   if (!options->dataDir.empty()) Paths::SetPersistentDataPath(options->dataDir);
+  // Every random draw of the game comes from this seed; the log names it so a run can be repeated.
+  const std::uint32_t seed = options->seed ? *options->seed : std::random_device{}();
+  Random::InitState(seed);
+  Log::Info("Random seed " + std::to_string(seed) + " (repeat with --seed " + std::to_string(seed) + ")");
   if (!options->language.empty()) Device::SetSystemLanguage(options->language);
 
   std::string catalogueError;

@@ -46,6 +46,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(v) || !ParseCount(v, 1, o.level)) return fail("--level needs a level number from 1");
     } else if (a == "--screenshot") {
       if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file path");
+    } else if (a == "--seed") {
+      std::optional<long long> n;
+      if (!value(v) || !(n = Parse::Integer(v)) || *n < 0 || *n > 4294967295LL)
+        return fail("--seed needs a whole number from 0 to 4294967295");
+      o.seed = static_cast<std::uint32_t>(*n);
     } else if (a == "--input") {
       if (!value(o.input) || o.input.empty()) return fail("--input needs a script file");
     } else if (a == "--data-dir") {
@@ -81,7 +86,9 @@ std::string OptionsHelp(const std::string& program) {
          "  --language NAME     English, Turkish, Spanish, Portuguese, German or French\n"
          "  --events            print one JSON line per game event on standard output\n"
          "  --no-render         simulate without drawing (the last frame is drawn for --screenshot)\n"
-         "  --then WHAT         after the level ends, the autopilot presses next, menu or restart\n"
+         "  --then WHAT         after the level ends, the autopilot presses menu or restart once,\n"
+         "                      or next after every level for as long as --frames lasts\n"
+         "  --seed N            seed every random draw with N, so a run can be repeated\n"
          "  --input FILE        play the steps of an input script (below); the run ends with it\n"
          "  --help              show this text\n"
          "Exit status: 0, 1 broken content or no display, 2 bad command line, 3 a failed input script step,\n"

@@ -1,5 +1,6 @@
 #pragma once
 // The game's command line.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct Options {
   std::string dataDir;
   std::string language;
   std::string input;      // a script of timed input steps (see ScriptHelp)
+  std::optional<std::uint32_t> seed;  // seeds every random draw; none: from the device
   int width = 1280, height = 720;
   bool help = false;
 };

@@ -133,7 +133,7 @@ TEST_F(LevelRun, StopsInsideTheFinishZoneWithTheShortestAndTheLongestCar) {
   }
 }
 
-TEST_F(LevelRun, PressesTheResultButtonItWasToldToOnce) {
+TEST_F(LevelRun, PressesTheResultButtonItWasToldTo) {
   struct Case {
     std::string then;
     int scene, selected, levelIndex;
@@ -155,10 +155,18 @@ TEST_F(LevelRun, PressesTheResultButtonItWasToldToOnce) {
       ASSERT_TRUE(GameManager::instance && GameManager::instance.get() != played) << "a fresh level scene";
       EXPECT_EQ(GameManager::instance->levelIndex, c.levelIndex);
       EXPECT_EQ(pilot->phase(), Autopilot::Phase::ToPickup) << "and it plays that one too";
-      // A second result ends the run: there is one button to press.
-      GameManager::instance->isGameOver = true;
-      ASSERT_TRUE(RunUntil([&] { return pilot->phase() == Autopilot::Phase::Done; }, 3.f));
-      EXPECT_EQ(SaveManager::instance->selectedLevel, c.selected);
+      // A second result: "next" presses again and plays the level after; the others end the run.
+      played = GameManager::instance;
+      played->isGameOver = true;
+      if (c.then == "next") {
+        ASSERT_TRUE(RunUntil([&] { return GameManager::instance && GameManager::instance.get() != played; }, 3.f));
+        Step(5);
+        EXPECT_EQ(SaveManager::instance->selectedLevel, c.selected + 1);
+        EXPECT_EQ(pilot->phase(), Autopilot::Phase::ToPickup);
+      } else {
+        ASSERT_TRUE(RunUntil([&] { return pilot->phase() == Autopilot::Phase::Done; }, 3.f));
+        EXPECT_EQ(SaveManager::instance->selectedLevel, c.selected);
+      }
     } else {
       ASSERT_TRUE(RunUntil([&] { return pilot->phase() == Autopilot::Phase::Done; }, 3.f));
     }
