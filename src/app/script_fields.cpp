@@ -4,6 +4,8 @@
 #include "level/game_manager.h"
 #include "level/minimap_panels.h"
 #include "platform/minimap/minimap.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle.h"
 #include "platform/render/render.h"
 #include "menu/main_menu.h"
 #include "platform/core/core.h"
@@ -55,6 +57,38 @@ void RegisterGameFields() {
   ScriptFields::Register("paused", [] {
     return Tarvello::GameManager::instance ? Value{FieldValue{Time::timeScale == 0.f}} : Value{};
   });
+  // The trip: flags of the level manager, the car's speed, and where the car stands (metres from
+  // the middle along and across; positive ahead and to the right).
+  auto flag = [](bool Tarvello::GameManager::*member) {
+    return [member]() -> Value {
+      Tarvello::GameManager* gm = Tarvello::GameManager::instance;
+      return gm ? Value{FieldValue{gm->*member}} : Value{};
+    };
+  };
+  ScriptFields::Register("passengerOn", flag(&Tarvello::GameManager::passengerOn));
+  ScriptFields::Register("wrongWay", flag(&Tarvello::GameManager::isWrongWay));
+  ScriptFields::Register("missionCompleted", flag(&Tarvello::GameManager::isMissionCompleted));
+  ScriptFields::Register("gameOver", flag(&Tarvello::GameManager::isGameOver));
+  ScriptFields::Register("carSpeed", []() -> Value {
+    Tarvello::GameManager* gm = Tarvello::GameManager::instance;
+    if (!gm || !gm->carRigidbody) return {};
+    return FieldValue{double(gm->carRigidbody->velocity().magnitude())};
+  });
+  // The finish zone where it stands now, and the pick-up spot (where the zone first stood).
+  auto carIn = [](bool pickup, int axis) {
+    return [pickup, axis]() -> Value {
+      Tarvello::GameManager* gm = Tarvello::GameManager::instance;
+      if (!gm || !gm->currentCar || (!pickup && !gm->finish)) return {};
+      const Vector3 at = gm->currentCar->transform()->position();
+      const Vector3 local = pickup ? Quaternion::Inverse(gm->finishRot) * (at - gm->finishPos)
+                                   : gm->finish->transform()->InverseTransformPoint(at);
+      return FieldValue{double(axis == 0 ? local.z : local.x)};
+    };
+  };
+  ScriptFields::Register("zoneAlong", carIn(false, 0));
+  ScriptFields::Register("zoneAcross", carIn(false, 1));
+  ScriptFields::Register("pickupAlong", carIn(true, 0));
+  ScriptFields::Register("pickupAcross", carIn(true, 1));
 
   // Car lamps by object name: lamp:NAME is its light's intensity, flare:NAME its flare's brightness.
   ScriptFields::Register("lamp", [](std::string_view name) {

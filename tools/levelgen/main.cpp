@@ -32,6 +32,7 @@ constexpr float kStopOut = 0.15f;        // a stop's middle, from the lane centr
 constexpr float kPassengerAlong = 0.45f; // the waiting passenger stands this far ahead of the car's middle, by its door
 constexpr float kOntoPavement = 1.f;     // and this far from the kerb's edge
 constexpr float kPropClear = 0.9f;       // no street furniture this close to where the passenger stands or walks
+constexpr float kFirstPickup = 24.f;     // metres, at least, from the car's start to the first level's pick-up
 constexpr float kObstacleOut = 1.5f;     // lane centre to an obstacle, towards the kerb
 constexpr float kStopClear = 30.f;       // no obstacle this close to a stop of the course
 constexpr float kRouteClear = 1.9f;      // a wrong-way box keeps this far from the route's lane centres
@@ -362,10 +363,17 @@ int main(int argc, char** argv) {
       const int pc = rng.Below(static_cast<int>(spots.size()));
       if (pa == pb || pb == pc || pa == pc || usedStops.count(pb) || usedStops.count(pc)) continue;
       const Vector3 A = spots[pa].pose.position(), B = spots[pb].pose.position(), C = spots[pc].pose.position();
-      if (Vector3::Distance(A, B) < 50.f || Vector3::Distance(B, C) < 60.f || Vector3::Distance(A, C) < 30.f) continue;
-      if (spots[pa].stop->edge == spots[pb].stop->edge || spots[pb].stop->edge == spots[pc].stop->edge) continue;
+      if (Vector3::Distance(B, C) < 60.f || Vector3::Distance(A, C) < 30.f) continue;
+      if (spots[pb].stop->edge == spots[pc].stop->edge) continue;
       const LaneRoute r1 = Route(graph, spots[pa], spots[pb]);
-      if (r1.empty() || std::fabs(r1.length - wantPickup) > slack * wantPickup) continue;
+      if (r1.empty()) continue;
+      if (level == 0) {
+        // The first lesson is the stop: the passenger waits a little way up the car's own street.
+        if (spots[pa].stop->edge != spots[pb].stop->edge || r1.length < kFirstPickup) continue;
+      } else {
+        if (Vector3::Distance(A, B) < 50.f || spots[pa].stop->edge == spots[pb].stop->edge) continue;
+        if (std::fabs(r1.length - wantPickup) > slack * wantPickup) continue;
+      }
       const LaneRoute r2 = Route(graph, spots[pb], spots[pc]);
       if (r2.empty() || std::fabs(r2.length - wantDropoff) > slack * wantDropoff) continue;
       const int turns = RouteTurns(graph, r1) + RouteTurns(graph, r2);
