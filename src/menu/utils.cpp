@@ -1,5 +1,8 @@
 #include "menu/utils.h"
 
+#include "menu/ui_manager.h"
+#include "profile/save_manager.h"
+
 namespace Tarvello {
 
 namespace {
@@ -29,7 +32,50 @@ void Grow(Text* text, Color32 color, Vector3 size, float seconds) {
   });
 }
 
+// The ownership list and the chosen index that a part kind writes in a car's slot, or nullptr
+// for a kind, car or part index the profile does not have.
+struct PartSlot {
+  std::vector<bool>* owned = nullptr;
+  std::int32_t* chosen = nullptr;
+};
+PartSlot SlotOf(CarParts part, int carIndex, int partIndex) {
+  SaveManager* sm = SaveManager::instance;
+  if (!sm || carIndex < 0 || carIndex >= static_cast<int>(sm->carDatas.carDataSlots.size())) return {};
+  CarDataSlots& car = sm->carDatas.carDataSlots[carIndex];
+  PartSlot slot;
+  switch (part) {
+    case CarParts::RIM: slot = {&car.rims, &car.rimIndex}; break;
+    case CarParts::CAR_COLOR: slot = {&car.carColors, &car.carColorIndex}; break;
+    case CarParts::WINDOW_COLOR: slot = {&car.windows, &car.windowIndex}; break;
+    case CarParts::WRAP: slot = {&car.wraps, &car.wrapIndex}; break;
+    default: return {};
+  }
+  if (partIndex < 0 || partIndex >= static_cast<int>(slot.owned->size())) return {};
+  return slot;
+}
+
 }  // namespace
+
+// ---- purchases ---------------------------------------------------------------------------------
+
+void Utils::BuyPart(CarParts part, int carIndex, int price, int partIndex) {
+  SaveManager* sm = SaveManager::instance;
+  PartSlot slot = SlotOf(part, carIndex, partIndex);
+  // Never charge for a part that cannot be given.
+  if (!sm || !slot.owned) return;
+  sm->PlayerMoney(sm->PlayerMoney() - price);
+  if (UIManager* ui = UIManager::instance)
+    if (ui->buyPart) ui->buyPart->SetActive(false);
+  (*slot.owned)[partIndex] = true;
+  *slot.chosen = partIndex;
+  sm->SaveCars();
+  sm->SaveGameData();
+}
+
+void Utils::RentPart(CarParts part, int carIndex, int partIndex) {
+  PartSlot slot = SlotOf(part, carIndex, partIndex);
+  if (slot.chosen) *slot.chosen = partIndex;
+}
 
 // ---- UITween -----------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // widget, restore a colour, go back) is part of the routine. A missing widget is skipped.
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
+#include "profile/game_data.h"
 
 namespace Tarvello {
 
@@ -54,6 +55,13 @@ class Utils {
   static void MoneyTextAnimDown(Text* text);
   // Grows the text to 120 % and back, 0.3 s each way.
   static void SimpleTextUp(Text* text);
+
+  // The garage's purchase bookkeeping. BuyPart charges `price`, hides the purchase bar, unlocks
+  // part `partIndex` of kind `part` on car `carIndex`, chooses it and writes both profile files.
+  // RentPart only chooses it. An unknown kind, or a car or part index outside the profile, changes
+  // nothing (BuyPart then charges nothing either).
+  static void BuyPart(CarParts part, int carIndex, int price, int partIndex);
+  static void RentPart(CarParts part, int carIndex, int partIndex);
 };
 
 }  // namespace Tarvello

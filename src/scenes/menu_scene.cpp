@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "garage/camera_rotate.h"
+#include "garage/garage.h"
+#include "garage/lock_state.h"
 #include "menu/main_menu.h"
 #include "menu/save_warning.h"
 #include "menu/settings.h"
@@ -87,7 +90,9 @@ GameObject* BuildTaskRow() {
   return r->gameObject();
 }
 
-void BuildShowroom(int carIndex) {
+// The showroom: camera, light, floor and turntable, and the garage with its car stand, which
+// loads the cars on show.
+Garage* BuildShowroom(const Catalogue& catalogue) {
   auto* camera = GameObject::Create("Main Camera");
   camera->tag = "MainCamera";
   auto* cam = camera->AddComponent<Camera>();
@@ -95,6 +100,15 @@ void BuildShowroom(int carIndex) {
   cam->fieldOfView = 40;
   camera->transform()->SetPosition({0, 2.6f, -8.2f});
   camera->transform()->LookAt(Vector3{0, 0.55f, 0});
+  // The orbit starts from the three-quarter view (yaw 45, pitch 5) round the car's middle.
+  auto* orbit = camera->AddComponent<CameraRotate>();
+  GameObject* target = GameObject::Create("Cam Target");
+  target->transform()->SetPosition({0, 0.75f, 0});
+  orbit->targetObject = target;
+  orbit->averageDistance = 8.5f;
+  orbit->minDistance = 6.f;
+  orbit->maxDistance = 14.f;
+  orbit->yMaxLimit = 50;
 
   auto* sun = GameObject::Create("Sun");
   sun->AddComponent<Light>()->shadows = LightShadows::Soft;
@@ -116,15 +130,40 @@ void BuildShowroom(int carIndex) {
   rim->transform()->SetPosition({0, 0.02f, 0});
   rim->transform()->SetLocalScale({6.5f, 0.03f, 6.5f});
 
-  if (!Engine::Current().HasTemplate("Car0")) PlayerCarTemplates::Register();
-  GameObject* car = Instantiate("Car" + std::to_string(carIndex), Vector3{0, 0.1f, 0}, Quaternion::Euler(0, 215, 0));
-  if (!car) car = Instantiate("Car0", Vector3{0, 0.1f, 0}, Quaternion::Euler(0, 215, 0));
-  if (!car) return;
-  car->name = "Showroom Car";
-  // On show, not driven: no physics, no engine sound, no input.
-  for (auto* body : car->GetComponentsInChildren<Rigidbody>(true)) body->isKinematic = true;
-  for (auto* audio : car->GetComponentsInChildren<CarAudio>(true)) audio->SetEnabled(false);
-  for (auto* input : car->GetComponentsInChildren<CarInput>(true)) input->SetEnabled(false);
+  PlayerCarTemplates::RegisterShowroom();
+  // The stand turns the cars' right flank and nose towards the starting view.
+  GameObject* stand = GameObject::Create("CarStand");
+  stand->transform()->SetPositionAndRotation({0, 0.05f, 0}, Quaternion::Euler(0, 200, 0));
+  GameObject* parking = GameObject::Create("Rims");
+  auto* garage = GameObject::Create("Garage")->AddComponent<Garage>();
+  garage->carTransform = stand;
+  const char* holders[] = {"FR", "FL", "RR", "RL"};
+  for (int k = 0; k < 4; ++k) garage->rimTransforms[k] = GameObject::Create(holders[k], parking->transform());
+  garage->rimData = catalogue.rimData;
+  garage->carColorData = catalogue.carColorData;
+  garage->windowColorData = catalogue.windowColorData;
+  garage->wrapData = catalogue.wrapData;
+  garage->priceData = catalogue.priceData;
+  garage->carAddress = PlayerCarTemplates::kShowroomAddress;
+  return garage;
+}
+
+// One part choice button, named by its part index (the lock icon reads the name), with its
+// picture and the lock icon that shows while the player's car does not own the part.
+void PartButton(RectTransform* bar, CarParts part, int i, float x, std::function<void()> onClick,
+                const std::string& picture, const Color* swatch) {
+  RectTransform* r = Pinned(bar, std::to_string(i), {0, 0}, x, 12, 96, 76);
+  Image* face = Paint(r, kButton, PanelSprite());
+  auto* button = r->gameObject()->AddComponent<Button>();
+  button->targetGraphic = face;
+  button->onClick.AddListener(std::move(onClick));
+  RectTransform* inner = Pinned(r, "Picture", {0.5f, 0.5f}, 0, 0, swatch ? 60 : 88, swatch ? 52 : 64);
+  Image* img = swatch ? Paint(inner, *swatch, PanelSprite()) : Picture(inner, picture);
+  img->raycastTarget = false;
+  RectTransform* lock = Pinned(r, "Lock", {1, 1}, -4, -4, 30, 30);
+  Image* lockImage = Picture(lock, "ui/garage/lock.png");
+  lockImage->raycastTarget = false;
+  lock->gameObject()->AddComponent<LockState>()->thisPart = part;
 }
 }  // namespace
 
@@ -135,7 +174,8 @@ void Build(const Catalogue& catalogue) {
   SaveManager* sm = SaveManager::instance;
 
   Engine::Current().RegisterTemplate("TaskListing", BuildTaskRow);
-  BuildShowroom(sm ? sm->OwnedCarIndex() : 0);
+  Garage* garage = BuildShowroom(catalogue);
+  (void)sm;
   GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
   auto* sound = GameObject::Create("SoundManager");
@@ -192,16 +232,31 @@ void Build(const Catalogue& catalogue) {
 
   // ---- garage: car arrows and the car shop's bar ---------------------------------------------
   ui->previousCar = Hidden(MakeIconButton(root, "PreviousCar", Art("prev"), "", {0, 0.5f}, -150, 0, 84, 120, kButton,
-                                          nullptr)->GetComponent<RectTransform>());
-  ui->nextCar = Hidden(MakeIconButton(root, "NextCar", Art("next"), "", {1, 0.5f}, 150, 0, 84, 120, kButton, nullptr)
-                           ->GetComponent<RectTransform>());
+                                          [garage] { garage->PreviousCar(); })->GetComponent<RectTransform>());
+  ui->nextCar = Hidden(MakeIconButton(root, "NextCar", Art("next"), "", {1, 0.5f}, 150, 0, 84, 120, kButton,
+                                      [garage] { garage->NextCar(); })->GetComponent<RectTransform>());
+  menu->showPlayerCar = [garage] { garage->UpdateCurrentCarAtMenu(); };
+  menu->restoreCarParts = [garage] { garage->SetCurrentCarOnly(); };
+  // The camera shows the part being chosen: rims from the side, the rest from three quarters.
+  GameObject* cameraObject = GameObject::Find("Main Camera");
+  CameraRotate* orbit = cameraObject ? cameraObject->GetComponent<CameraRotate>() : nullptr;
+  auto view = [orbit](Vector3 rot) {
+    return [orbit, rot] {
+      if (orbit) orbit->SetPosition(rot);
+    };
+  };
+  auto normalView = [orbit] {
+    if (orbit) orbit->EnableRotation();
+  };
 
   RectTransform* buyCars = BottomBar(root, "BuyCars", false);
   ui->buyCars = buyCars;
   MakeButton(buyCars, "Back", "back", {0, 0}, 20, 14, 180, 72, kButton, act(&MainMenu::BackBuyCars));
   Button* buyCar = MakeButton(buyCars, "BuyCar", "buy", {0.5f, 0}, 0, 14, 240, 72, kGood, nullptr);
   ui->buyCarButton = buyCar;
-  RectTransform* price = Pinned(buyCar->GetComponent<RectTransform>(), "Price", {1, 0.5f}, -14, 0, 110, 40);
+  // "Buy" on the left, the price on the right.
+  if (Transform* label = buyCar->transform()->Find("Text")) label->gameObject()->GetComponent<RectTransform>()->Stretch(14, 0, 140, 0);
+  RectTransform* price = Pinned(buyCar->GetComponent<RectTransform>(), "Price", {1, 0.5f}, -14, 0, 130, 40);
   ui->buyCarText = Write(price, "", 22, kText, TextAnchor::MiddleRight, true);
   ui->selectCarButton = MakeButton(buyCars, "SelectCar", "select", {0.5f, 0}, 0, 14, 240, 72, kAccent, nullptr);
   RectTransform* selected = Pinned(buyCars, "Selected", {0.5f, 0}, 0, 14, 240, 72);
@@ -216,24 +271,59 @@ void Build(const Catalogue& catalogue) {
                                                                 {"wrap", &MainMenu::OpenWrapMenu},
                                                                 {"windowcolor", &MainMenu::OpenWindowColorMenu},
                                                                 {"rims", &MainMenu::OpenRimMenu}};
+  const Vector3 views[] = {{10, 45, 0}, {14, 70, 0}, {12, 20, 0}, {4, 110, 0}};
   for (int i = 0; i < 4; ++i)
     MakeButton(customize, parts[i].first, parts[i].first, {0.5f, 0}, -300 + 200.f * i + 100, 14, 186, 72, kButton,
-               act(parts[i].second));
+               [open = act(parts[i].second), v = view(views[i])] {
+                 open();
+                 v();
+               });
 
   const std::tuple<const char*, Ref<RectTransform> UIManager::*, void (MainMenu::*)()> bars[] = {
       {"bodycolor", &UIManager::carColors, &MainMenu::BackCarColor},
       {"wrap", &UIManager::wraps, &MainMenu::BackWrap},
       {"windowcolor", &UIManager::windowColors, &MainMenu::BackWindowColor},
       {"rims", &UIManager::rims, &MainMenu::BackRim}};
-  for (const auto& [key, field, back] : bars) {
+  const CarParts kinds[] = {CarParts::CAR_COLOR, CarParts::WRAP, CarParts::WINDOW_COLOR, CarParts::RIM};
+  for (int b = 0; b < 4; ++b) {
+    const auto& [key, field, back] = bars[b];
     RectTransform* bar = BottomBar(root, std::string(key) + "Bar", false);
     ui->*field = bar;
-    MakeButton(bar, "Back", "back", {0, 0}, 20, 14, 160, 72, kButton, act(back));
-    Label(bar, "Title", key, {0.5f, 0}, 0, 14, 400, 72, 28, kText, TextAnchor::MiddleCenter);
+    MakeButton(bar, "Back", "back", {0, 0}, 20, 14, 160, 72, kButton, [close = act(back), normalView] {
+      close();
+      normalView();
+    });
+    // The bar's title sits above it, left; the purchase bar takes the right.
+    Label(bar, "Title", key, {0, 0}, 20, 112, 400, 60, 28, kText, TextAnchor::MiddleLeft);
+    const CarParts kind = kinds[b];
+    const int count = kind == CarParts::RIM ? static_cast<int>(catalogue.rimData.objs.size())
+                      : kind == CarParts::WRAP ? static_cast<int>(catalogue.wrapData.wraps.size())
+                      : kind == CarParts::CAR_COLOR ? static_cast<int>(catalogue.carColorData.colors.size())
+                                                    : static_cast<int>(catalogue.windowColorData.colors.size());
+    for (int i = 0; i < count; ++i) {
+      const float x = 196 + 104.f * i;
+      switch (kind) {
+        case CarParts::RIM:
+          PartButton(bar, kind, i, x, [garage, i] { garage->SelectRim(i); }, "ui/garage/rim" + std::to_string(i) + ".png", nullptr);
+          break;
+        case CarParts::WRAP:
+          PartButton(bar, kind, i, x, [garage, i] { garage->SelectWrap(i); }, "ui/garage/wrap" + std::to_string(i) + ".png", nullptr);
+          break;
+        case CarParts::CAR_COLOR:
+          PartButton(bar, kind, i, x, [garage, i] { garage->SelectCarColor(i); }, "", &catalogue.carColorData.colors[i]);
+          break;
+        case CarParts::WINDOW_COLOR: {
+          Color c = catalogue.windowColorData.colors[i];
+          c.a = 1.f;  // the swatch shows the tint at full strength
+          PartButton(bar, kind, i, x, [garage, i] { garage->SelectWindowColor(i); }, "", &c);
+          break;
+        }
+      }
+    }
   }
   RectTransform* buyPart = Pinned(root, "BuyPart", {1, 0}, -20, 110, 260, 72);
   Paint(buyPart, kGood, PanelSprite());
-  buyPart->gameObject()->AddComponent<Button>();
+  buyPart->gameObject()->AddComponent<Button>()->onClick.AddListener([garage] { garage->BuyCarPart(); });
   Label(buyPart, "Label", "buy", {0, 0.5f}, 18, 0, 110, 60, 26, kText, TextAnchor::MiddleLeft);
   ui->buyPartText = Write(Pinned(buyPart, "Price", {1, 0.5f}, -18, 0, 120, 60), "", 26, kText,
                           TextAnchor::MiddleRight, true);

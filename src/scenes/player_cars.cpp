@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "garage/car_model.h"
+#include "garage/menu_car.h"
+#include "garage/modified_car.h"
 #include "lights/car_light.h"
 #include "platform/character/character.h"
 #include "platform/render/render.h"
 #include "platform/vehicle/vehicle.h"
+#include "profile/catalogue.h"
 #include "profile/constants.h"
 
 namespace PlayerCarTemplates {
@@ -37,17 +41,12 @@ CarSetup Setup(int index) {
   return s;
 }
 
-// A lamp: a small box on the body with its light, flare and CarLight. Lamps that light the street
-// (brake, reverse) have a spot light; the others only glow and flare (empty culling mask).
-void Lamp(Transform* car, const char* name, CarLight::LightType type, Vector3 at, Vector3 size, Color color,
-          float intensity, float range, float angle, bool lightsStreet) {
+// The light, flare and CarLight of a lamp object. Lamps that light the street (brake, reverse) have
+// a spot light; the others only glow and flare (empty culling mask).
+void LightLamp(GameObject* lamp, CarLight::LightType type, Color color, float intensity, float range, float angle,
+               bool lightsStreet) {
   static const std::shared_ptr<Flare> glow = std::make_shared<Flare>();
-  GameObject* lamp = CreatePrimitive(PrimitiveType::Cube, name, car);
-  lamp->transform()->SetLocalPosition(at);
-  lamp->transform()->SetLocalScale(size);
-  auto* renderer = lamp->GetComponent<MeshRenderer>();
-  renderer->material()->SetColor(color);
-  renderer->castShadows = false;
+  if (auto* renderer = lamp->GetComponent<MeshRenderer>()) renderer->castShadows = false;
   auto* light = lamp->AddComponent<Light>();
   light->type = LightType::Spot;
   light->color = color;
@@ -65,6 +64,18 @@ void Lamp(Transform* car, const char* name, CarLight::LightType type, Vector3 at
   carLight->flareBrightness = 1.5f;
 }
 
+// A lamp: a small box on the body with its light.
+void Lamp(Transform* car, const char* name, CarLight::LightType type, Vector3 at, Vector3 size, Color color,
+          float intensity, float range, float angle, bool lightsStreet) {
+  GameObject* lamp = CreatePrimitive(PrimitiveType::Cube, name, car);
+  lamp->transform()->SetLocalPosition(at);
+  lamp->transform()->SetLocalScale(size);
+  lamp->GetComponent<MeshRenderer>()->material()->SetColor(color);
+  LightLamp(lamp, type, color, intensity, range, angle, lightsStreet);
+}
+
+const Color kBrakeRed{1.f, 0.08f, 0.04f}, kTailRed{0.8f, 0.06f, 0.03f}, kWhite{1.f, 0.97f, 0.9f}, kHead{0.9f, 0.92f, 0.95f};
+
 // Head lamps in front, tail, brake and reverse lamps behind, one of each on either side.
 void AddLamps(GameObject* car, const CarSetup& s) {
   using T = CarLight::LightType;
@@ -72,46 +83,126 @@ void AddLamps(GameObject* car, const CarSetup& s) {
   const Vector3 b = s.bodySize;
   const float front = 0.5f * b.z + 0.015f, rear = -front;
   const float top = s.bodyClearance + b.y * 0.78f, mid = s.bodyClearance + b.y * 0.6f;
-  const Color red{1.f, 0.08f, 0.04f}, tail{0.8f, 0.06f, 0.03f}, white{1.f, 0.97f, 0.9f};
   for (float side : {-1.f, 1.f}) {
     const bool left = side < 0;
     const float outer = side * (0.5f * b.x - 0.2f), inner = side * (0.5f * b.x - 0.5f);
-    Lamp(root, left ? "HeadLampL" : "HeadLampR", T::HeadLight, {outer, mid, front}, {0.34f, 0.16f, 0.03f},
-         Color{0.9f, 0.92f, 0.95f}, 1.f, 30.f, 60.f, false);
-    Lamp(root, left ? "BrakeLampL" : "BrakeLampR", T::BrakeLight, {outer, top, rear}, {0.3f, 0.12f, 0.03f}, red,
+    Lamp(root, left ? "HeadLampL" : "HeadLampR", T::HeadLight, {outer, mid, front}, {0.34f, 0.16f, 0.03f}, kHead, 1.f,
+         30.f, 60.f, false);
+    Lamp(root, left ? "BrakeLampL" : "BrakeLampR", T::BrakeLight, {outer, top, rear}, {0.3f, 0.12f, 0.03f}, kBrakeRed,
          1.6f, 5.f, 110.f, true);
-    Lamp(root, left ? "TailLampL" : "TailLampR", T::ParkLight, {outer, mid, rear}, {0.3f, 0.1f, 0.03f}, tail,
+    Lamp(root, left ? "TailLampL" : "TailLampR", T::ParkLight, {outer, mid, rear}, {0.3f, 0.1f, 0.03f}, kTailRed,
          0.5f, 3.f, 90.f, false);
     Lamp(root, left ? "ReverseLampL" : "ReverseLampR", T::ReverseLight, {inner, mid, rear}, {0.16f, 0.1f, 0.03f},
-         white, 1.4f, 7.f, 100.f, true);
+         kWhite, 1.4f, 7.f, 100.f, true);
   }
 }
 
-GameObject* Build(int index) {
-  const CarSetup setup = Setup(index);
+// The same lights on a generated body's own lamps; the tail lamp is a thin strip under each brake lamp.
+void LightBodyLamps(GameObject* car) {
+  using T = CarLight::LightType;
+  Transform* lamps = car->transform()->Find("Model/Lamps");
+  if (!lamps) return;
+  for (const char* side : {"L", "R"}) {
+    auto lamp = [&](const char* name) {
+      Transform* t = lamps->Find(std::string(name) + side);
+      return t ? t->gameObject() : nullptr;
+    };
+    if (GameObject* head = lamp("HeadLamp")) LightLamp(head, T::HeadLight, kHead, 1.f, 30.f, 60.f, false);
+    if (GameObject* brake = lamp("BrakeLamp")) {
+      LightLamp(brake, T::BrakeLight, kBrakeRed, 1.6f, 5.f, 110.f, true);
+      Vector3 at = brake->transform()->localPosition();
+      at.y -= 0.09f;
+      Lamp(lamps, (std::string("TailLamp") + side).c_str(), T::ParkLight, at, {0.24f, 0.04f, 0.04f}, kTailRed, 0.5f, 3.f,
+           90.f, false);
+    }
+    if (GameObject* reverse = lamp("ReverseLamp")) LightLamp(reverse, T::ReverseLight, kWhite, 1.4f, 7.f, 100.f, true);
+  }
+}
+
+// A car of the generated body `index`, as a vehicle; the box car of Setup when the body is missing.
+// `look` receives the dressing's materials.
+GameObject* BuildVehicle(int index, CarModels::Look* look) {
+  const CarModelData* body = CarModels::Body(index);
+  if (!body) return BuildCar(Setup(index), Vector3::zero, Quaternion::identity);
+  CarSetup setup = CarModels::SetupFor(*body, index);
+  setup.color = Setup(index).color;
   GameObject* car = BuildCar(setup, Vector3::zero, Quaternion::identity);
+  if (!car) return nullptr;
+  const Catalogue& catalogue = Catalogue::Shipped();
+  const Color glass = catalogue.windowColorData.colors.empty() ? Color{0.15f, 0.18f, 0.22f, 0.55f}
+                                                               : catalogue.windowColorData.colors[0];
+  *look = CarModels::Dress(car, *body, setup.color, glass);
+  return car;
+}
+
+GameObject* Build(int index) {
+  CarModels::Look look;
+  GameObject* car = BuildVehicle(index, &look);
   if (!car) return nullptr;
   // Solid parts carry the player's tag; the boarding triggers added after them do not.
   TagCarColliders(car, Constants::PLAYER_TAG);
 
-  // The front door the passenger opens, on the kerb side: a thin panel hinged at its front edge.
-  DoorLayout layout;
-  layout.door = {setup.bodySize.x * 0.5f, 0.f, 0.1f * setup.bodySize.z};
-  GameObject* hinge = GameObject::Create("PassengerDoorHinge", car->transform());
-  hinge->transform()->SetLocalPosition({setup.bodySize.x * 0.5f + 0.02f, setup.bodyClearance, layout.door.z + 0.5f});
-  GameObject* panel = CreatePrimitive(PrimitiveType::Cube, "PassengerDoor", hinge->transform());
-  panel->transform()->SetLocalPosition({0.f, setup.bodySize.y * 0.45f, -0.5f});
-  panel->transform()->SetLocalScale({0.05f, setup.bodySize.y * 0.85f, 1.0f});
-  panel->GetComponent<MeshRenderer>()->material()->SetColor(
-      "_Color", Color(setup.color.r * 0.85f, setup.color.g * 0.85f, setup.color.b * 0.85f, 1.f));
-  DoorInteraction::AddTo(car->transform(), hinge->transform(), layout);
+  const CarModelData* body = CarModels::Body(index);
+  if (body && look.doorHinge && body->door.size() >= 4) {
+    // The passenger opens the generated front right door, on the kerb side; the boarding spot is by
+    // its middle.
+    DoorLayout layout;
+    layout.door = {body->door[0], 0.f, 0.5f * (body->door[2] + body->door[3])};
+    DoorInteraction::AddTo(car->transform(), look.doorHinge, layout);
+  } else {
+    const CarSetup setup = Setup(index);
+    // The front door the passenger opens, on the kerb side: a thin panel hinged at its front edge.
+    DoorLayout layout;
+    layout.door = {setup.bodySize.x * 0.5f, 0.f, 0.1f * setup.bodySize.z};
+    GameObject* hinge = GameObject::Create("PassengerDoorHinge", car->transform());
+    hinge->transform()->SetLocalPosition({setup.bodySize.x * 0.5f + 0.02f, setup.bodyClearance, layout.door.z + 0.5f});
+    GameObject* panel = CreatePrimitive(PrimitiveType::Cube, "PassengerDoor", hinge->transform());
+    panel->transform()->SetLocalPosition({0.f, setup.bodySize.y * 0.45f, -0.5f});
+    panel->transform()->SetLocalScale({0.05f, setup.bodySize.y * 0.85f, 1.0f});
+    panel->GetComponent<MeshRenderer>()->material()->SetColor(
+        "_Color", Color(setup.color.r * 0.85f, setup.color.g * 0.85f, setup.color.b * 0.85f, 1.f));
+    DoorInteraction::AddTo(car->transform(), hinge->transform(), layout);
+  }
 
   // The lamps replace the plain glow bars of the car kit.
   if (auto* effects = car->GetComponent<CarEffects>()) {
     if (effects->brakeLightObject) Object::DestroyImmediate(effects->brakeLightObject.get());
     if (effects->reverseLightObject) Object::DestroyImmediate(effects->reverseLightObject.get());
   }
-  AddLamps(car, setup);
+  if (body) LightBodyLamps(car);
+  else AddLamps(car, Setup(index));
+
+  // Dressed with the player's saved parts on its first frame.
+  if (look.paint) {
+    const Catalogue& catalogue = Catalogue::Shipped();
+    auto* dress = car->AddComponent<ModifiedCar>();
+    dress->rimData = catalogue.rimData;
+    dress->carColorData = catalogue.carColorData;
+    dress->windowColorData = catalogue.windowColorData;
+    dress->wrapData = catalogue.wrapData;
+    dress->carMaterial = look.paint;
+    dress->windowMaterial = look.glass;
+    dress->carIndex = index;
+  }
+  return car;
+}
+
+// A showroom model: the same car on show, not driven (no physics, engine sound, input or lamps).
+GameObject* BuildShowroom(int index) {
+  CarModels::Look look;
+  GameObject* car = BuildVehicle(index, &look);
+  if (!car) return nullptr;
+  for (auto* rb : car->GetComponentsInChildren<Rigidbody>(true)) rb->isKinematic = true;
+  for (auto* audio : car->GetComponentsInChildren<CarAudio>(true)) audio->SetEnabled(false);
+  for (auto* input : car->GetComponentsInChildren<CarInput>(true)) input->SetEnabled(false);
+  if (auto* effects = car->GetComponent<CarEffects>()) {
+    if (effects->brakeLightObject) Object::DestroyImmediate(effects->brakeLightObject.get());
+    if (effects->reverseLightObject) Object::DestroyImmediate(effects->reverseLightObject.get());
+  }
+  car->name = std::to_string(index);
+  auto* record = car->AddComponent<MenuCar>();
+  record->carPaintMat = look.paint;
+  record->windowMat = look.glass;
   return car;
 }
 
@@ -120,6 +211,13 @@ GameObject* Build(int index) {
 void Register() {
   for (int i = 0; i < 9; ++i)
     Engine::Current().RegisterTemplate("Car" + std::to_string(i), [i] { return Build(i); });
+  if (!Engine::Current().HasTemplate("Rim0")) CarModels::RegisterRimTemplates();
+}
+
+void RegisterShowroom() {
+  for (int i = 0; i < 9; ++i)
+    Engine::Current().RegisterTemplate(kShowroomAddress + std::to_string(i) + ".prefab", [i] { return BuildShowroom(i); });
+  if (!Engine::Current().HasTemplate("Rim0")) CarModels::RegisterRimTemplates();
 }
 
 }  // namespace PlayerCarTemplates

@@ -175,6 +175,12 @@ class Image {
       }
   }
 
+  // The straight-alpha colour of a pixel, top row first.
+  Color At(int x, int y) const {
+    const Color c = px_[static_cast<size_t>(std::clamp(y, 0, h_ - 1)) * w_ + std::clamp(x, 0, w_ - 1)];
+    return c.a > 0 ? Color{c.r / c.a, c.g / c.a, c.b / c.a, c.a} : c;
+  }
+
   bool Write(const std::string& path) const {
     Texture2D t(w_, h_, TextureFormat::RGBA32);
     std::vector<Color32> out(px_.size());
