@@ -1,4 +1,5 @@
-// The autopilot: a whole level played in the level scene, stops that sit inside the finish zone
+// The autopilot: a whole level played in the level scene, the passenger on the kerb side, another
+// equally short street taken without a wrong-way penalty, stops that sit inside the finish zone
 // for the shortest and the longest car, cars standing on its path, and the result buttons.
 #include "app/autopilot.h"
 
@@ -131,6 +132,61 @@ TEST_F(LevelRun, StopsInsideTheFinishZoneWithTheShortestAndTheLongestCar) {
     Object::Destroy(Object::FindObjectOfType<Autopilot>()->gameObject());
     Step();
   }
+}
+
+// Drives the player's car with an AutoDriver through its five input values, one leg after another.
+struct LegDriver : Component {
+  AutoDriver driver;
+  void FixedUpdate() override { driver.Step(); }
+};
+
+TEST_F(LevelRun, AnotherEquallyShortStreetToThePickUpIsNoWrongWay) {
+  // The first course whose way to the pick-up has a junction with another exit as short.
+  std::shared_ptr<const CityData> city = ShippedCityData();
+  auto lanes = std::make_shared<LaneGraph>();
+  ASSERT_TRUE(city && lanes->Build(city->lanes));
+  const Tarvello::CourseSet& courses = *Tarvello::ShippedCourses();
+  int level = -1, exit = -1;
+  for (std::size_t i = 0; i < courses.courses.size() && exit < 0; ++i) {
+    const Tarvello::Course& c = courses.courses[i];
+    const Tarvello::LaneRoute planned =
+        Tarvello::PlanRoute(*lanes, c.car.position(), c.car.rotation(), c.pickup.position(), c.pickup.rotation());
+    for (int crossing : planned.edges) {
+      if (lanes->Junction(crossing) < 0 || exit >= 0) continue;
+      for (int other : lanes->Outgoing(lanes->From(crossing))) {
+        if (other == crossing) continue;
+        for (int e : lanes->Outgoing(lanes->To(other))) {
+          const float via = Tarvello::RouteLengthVia(*lanes, planned.edges.front(), planned.startS, e,
+                                                     planned.edges.back(), planned.endS);
+          if (exit < 0 && via < planned.length + 1.f && lanes->Length(e) > 30.f) {
+            exit = e;
+            level = static_cast<int>(i) + 1;
+          }
+        }
+      }
+    }
+  }
+  ASSERT_GT(level, 0) << "no course offers an equally short way";
+  SCOPED_TRACE("level " + std::to_string(level));
+  SaveManager::instance->selectedLevel = level;
+  SaveManager::instance->ownedCarIndex = 0;
+  engine.LoadScene(LevelScene::kBuildIndex);
+  Step();
+  GameManager* gm = GameManager::instance;
+  ASSERT_TRUE(gm && gm->currentCar);
+  LegDriver* legs = gm->currentCar->gameObject()->AddComponent<LegDriver>();
+  // Down the other street first, to halfway along it; then on to the pick-up.
+  const float half = lanes->Length(exit) * 0.5f;
+  const Vector3 along = lanes->DirectionAt(exit, half);
+  ASSERT_TRUE(legs->driver.Plan(gm->currentCar, gm->vehicleInput, lanes.get(), lanes->PointAt(exit, half),
+                                Quaternion::LookRotation(along)));
+  ASSERT_TRUE(RunUntil([&] { return legs->driver.arrived() || gm->isGameOver; }, 90.f)) << events.All();
+  ASSERT_FALSE(gm->isGameOver) << events.All();
+  EXPECT_FALSE(gm->isWrongWay) << "punished on the other street";
+  ASSERT_TRUE(legs->driver.Plan(gm->currentCar, gm->vehicleInput, lanes.get(), gm->finishPos, gm->finishRot));
+  ASSERT_TRUE(RunUntil([&] { return gm->passengerOn || gm->isGameOver; }, 90.f)) << events.All();
+  EXPECT_TRUE(gm->passengerOn);
+  EXPECT_FALSE(gm->isWrongWay) << "punished on the way from the other street";
 }
 
 TEST_F(LevelRun, PressesTheResultButtonItWasToldTo) {
