@@ -54,24 +54,23 @@ void Slab(MeshBuilder& m, const std::vector<Vector2>& outline, const Vector3& ac
   }
 }
 
-// An arrow pointing along +Z, its face tilted up towards a chase camera behind it: bright green
-// on a dark rim, big enough to read a block away.
+// An arrow pointing along +Z, upright in its own vertical plane: a driver coming up to the turn
+// sees it side on, pointing the way out. Bright green on a dark rim, big enough to read a block
+// away; the rim is thinner than the arrow, so it shows round the edges from either side.
 std::shared_ptr<Mesh> ArrowMesh() {
   static const std::shared_ptr<Mesh> mesh = [] {
     MeshBuilder m;
-    const float tilt = 55.f * Mathf::Deg2Rad, k = 1.5f;
-    const Vector3 across = Vector3::right;
-    const Vector3 along{0.f, std::sin(tilt), std::cos(tilt)};
-    const Vector3 back = Vector3::Cross(along, across).normalized() * 0.06f;
-    auto arrow = [&](float grow, const Vector3& offset, Color32 colour) {
+    const float k = 1.5f;
+    auto arrow = [&](float grow, float thickness, Color32 colour) {
       const float w = (0.28f + grow) * k, head = (0.7f + grow * 1.6f) * k;
-      std::vector<Vector2> stem{{-w, (-0.9f - grow) * k}, {-w, 0.15f * k}, {w, 0.15f * k}, {w, (-0.9f - grow) * k}};
-      std::vector<Vector2> tip{{-head, (0.1f - grow * 0.6f) * k}, {0.f, (0.95f + grow * 1.6f) * k}, {head, (0.1f - grow * 0.6f) * k}};
-      Slab(m, stem, across, along, 0.18f, colour, offset);
-      Slab(m, tip, across, along, 0.18f, colour, offset);
+      const std::vector<Vector2> stem{{-w, (-0.9f - grow) * k}, {-w, 0.15f * k}, {w, 0.15f * k}, {w, (-0.9f - grow) * k}};
+      const std::vector<Vector2> tip{{-head, (0.1f - grow * 0.6f) * k}, {0.f, (0.95f + grow * 1.6f) * k},
+                                     {head, (0.1f - grow * 0.6f) * k}};
+      Slab(m, stem, Vector3::up, Vector3::forward, thickness, colour);
+      Slab(m, tip, Vector3::up, Vector3::forward, thickness, colour);
     };
-    arrow(0.09f, back, {20, 70, 30, 255});
-    arrow(0.f, Vector3::zero, {90, 240, 110, 255});
+    arrow(0.09f, 0.12f, {20, 70, 30, 255});
+    arrow(0.f, 0.2f, {90, 240, 110, 255});
     return m.Build("Course arrow");
   }();
   return mesh;
