@@ -1,6 +1,7 @@
 #include "app/input_script.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -53,9 +54,10 @@ std::string ScriptFields::Text(const FieldValue& value) {
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(long long v) const { return std::to_string(v); }
     std::string operator()(double v) const {
-      std::ostringstream out;
-      out << v;
-      return out.str();
+      // The shortest text that reads back as the same number.
+      char text[64];
+      auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+      return ec == std::errc() ? std::string(text, end) : "nan";
     }
     std::string operator()(const std::string& s) const { return s; }
   };
@@ -257,7 +259,7 @@ bool ParseCondition(std::vector<std::string> w, size_t i, ScriptStep& s, std::st
     return false;
   }
   for (; i < w.size(); ++i) s.value += (s.value.empty() ? "" : " ") + w[i];
-  if (s.op != "=" && s.op != "!=" && !Number(s.value)) {
+  if (s.op != "=" && s.op != "!=" && !Number(s.value) && s.value[0] != '$') {
     *error = "'" + s.op + "' compares numbers; '" + s.value + "' is not one";
     return false;
   }
@@ -480,7 +482,8 @@ bool IsOrUnder(GameObject* go, GameObject* ancestor) {
 }
 
 // The screen point of a widget's rectangle at fractions (fx, fy), or why it cannot be touched.
-std::optional<Vector2> FindWidgetPoint(const std::string& path, float fx, float fy, bool touchable, std::string* why) {
+// The active objects a name or path names (NAME[N]: only the N-th of them); empty with *why.
+std::vector<GameObject*> FindAll(const std::string& path, std::string* why) {
   // NAME[N]: the N-th (from 1) of the objects so named, in the order of the hierarchy.
   std::string plain = path;
   size_t nth = 0;
@@ -488,7 +491,7 @@ std::optional<Vector2> FindWidgetPoint(const std::string& path, float fx, float 
     const auto n = Number(path.substr(open + 1, path.size() - open - 2));
     if (!n || *n < 1 || *n != std::floor(*n)) {
       *why = "'" + path + "': the number in brackets counts from 1";
-      return std::nullopt;
+      return {};
     }
     nth = static_cast<size_t>(*n);
     plain = path.substr(0, open);
@@ -505,15 +508,22 @@ std::optional<Vector2> FindWidgetPoint(const std::string& path, float fx, float 
   if (found.size() < std::max<size_t>(nth, 1)) {
     *why = found.empty() ? "no active object named '" + plain + "'"
                          : "only " + std::to_string(found.size()) + " active objects are named '" + plain + "'";
-    return std::nullopt;
+    return {};
   }
   if (nth > 0) found = {found[nth - 1]};
+  return found;
+}
+
+std::optional<Vector2> FindWidgetPoint(const std::string& path, float fx, float fy, bool touchable, std::string* why) {
+  const std::vector<GameObject*> found = FindAll(path, why);
+  if (found.empty()) return std::nullopt;
   std::vector<std::pair<GameObject*, Vector2>> candidates;
   std::string reason;
   for (GameObject* go : found) {
     auto* rect = go->GetComponent<RectTransform>();
     if (!rect) {
-      reason = "'" + PathOf(go) + "' is not a UI widget";
+      // An object of that name that is no widget (a manager) matters only when nothing else does.
+      if (reason.empty()) reason = "'" + PathOf(go) + "' is not a UI widget";
       continue;
     }
     Vector3 c[4];
@@ -573,7 +583,9 @@ bool Compare(const FieldValue& have, const std::string& op, const std::string& w
   const auto b = Number(want);
   if (a && b) {
     const double x = *a, y = *b;
-    const double tolerance = 1e-6 * std::max(1.0, std::fabs(y));
+    // Whole numbers (money, levels) compare exactly; measures (pixels, speeds) within a thousandth.
+    const bool whole = std::holds_alternative<long long>(have) && want.find_first_of(".eE") == std::string::npos;
+    const double tolerance = whole ? 0.0 : 1e-3;
     if (op == "=") return std::fabs(x - y) <= tolerance;
     if (op == "!=") return std::fabs(x - y) > tolerance;
     if (op == "<") return x < y;
@@ -588,6 +600,22 @@ bool Compare(const FieldValue& have, const std::string& op, const std::string& w
 
 double Now() { return Time::unscaledTimeAsDouble; }
 
+// The value to compare with: the text itself, or another field's value when it is written $FIELD.
+bool Wanted(const std::string& value, std::string& out, std::string& why) {
+  if (value.size() < 2 || value[0] != '$') {
+    out = value;
+    return true;
+  }
+  bool known = false;
+  auto v = ScriptFields::Read(std::string_view(value).substr(1), &known);
+  if (!v) {
+    why = known ? "the field " + value.substr(1) + " is not in this scene" : "unknown field '" + value.substr(1) + "'";
+    return false;
+  }
+  out = ScriptFields::Text(*v);
+  return true;
+}
+
 }  // namespace
 
 // ---- InputScript --------------------------------------------------------------------------------
@@ -597,6 +625,12 @@ InputScript::~InputScript() {
   if (engine_ && Engine::HasCurrent() && &Engine::Current() == engine_) engine_->RemoveSystem(system_);
 }
 size_t InputScript::stepCount() const { return steps_.size(); }
+
+GameObject* InputScript::Find(const std::string& path) {
+  std::string why;
+  const auto found = FindAll(path, &why);
+  return found.empty() ? nullptr : found.front();
+}
 
 std::optional<Vector2> InputScript::WidgetPoint(const std::string& path, std::string* why) {
   return FindWidgetPoint(path, 0.5f, 0.5f, true, why);
@@ -672,7 +706,8 @@ void InputScript::Frame() {
   if (Now() < waitUntil_) return;
   if (waiting_) {
     const ScriptStep& s = *waiting_;
-    if (auto v = ScriptFields::Read(s.fields[0]); v && Compare(*v, s.op, s.value)) {
+    std::string want, why;
+    if (auto v = ScriptFields::Read(s.fields[0]); v && Wanted(s.value, want, why) && Compare(*v, s.op, want)) {
       waiting_ = nullptr;
     } else if (Now() >= waitDeadline_) {
       return Fail(s.line, "waited " + ScriptFields::Text(FieldValue{double(s.seconds)}) + " s for " + s.fields[0] +
@@ -828,8 +863,11 @@ bool InputScript::Execute(const ScriptStep& s) {
       bool known = false;
       auto v = ScriptFields::Read(s.fields[0], &known);
       if (!known) return Fail(s.line, "unknown field '" + s.fields[0] + "'"), false;
-      if (!v || !Compare(*v, s.op, s.value))
-        return Fail(s.line, "expected " + s.fields[0] + " " + s.op + " " + s.value + ", it reads " +
+      std::string want;
+      if (!Wanted(s.value, want, why)) return Fail(s.line, why), false;
+      if (!v || !Compare(*v, s.op, want))
+        return Fail(s.line, "expected " + s.fields[0] + " " + s.op + " " + s.value +
+                                (want != s.value ? " (" + want + ")" : "") + ", it reads " +
                                 (v ? ScriptFields::Text(*v) : "nothing (not in this scene)")),
                false;
       return true;

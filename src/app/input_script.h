@@ -64,6 +64,8 @@ class InputScript {
   // The screen centre of a widget by name or path, as a tap finds it; nullopt with the reason
   // (missing, inactive, off screen, covered, or several match) in *why.
   static std::optional<Vector2> WidgetPoint(const std::string& path, std::string* why);
+  // The first active object a script's name or path ("Money/Amount", "Row[2]") names, or nullptr.
+  static class GameObject* Find(const std::string& path);
   bool failed() const { return failed_; }
   size_t stepCount() const;
 

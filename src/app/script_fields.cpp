@@ -1,5 +1,8 @@
 #include "app/script_fields.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/input_script.h"
 #include "level/game_manager.h"
 #include "level/minimap_panels.h"
@@ -12,6 +15,7 @@
 #include "platform/localization/localization.h"
 #include "platform/ui/ui.h"
 #include "profile/save_manager.h"
+#include "garage/garage.h"
 
 namespace {
 using Value = std::optional<FieldValue>;
@@ -20,8 +24,22 @@ Value Int(long long v) { return FieldValue{v}; }
 
 // The first Text on the named object or below it.
 Text* TextOf(std::string_view name) {
-  GameObject* go = GameObject::Find(name);
+  GameObject* go = InputScript::Find(std::string(name));
   return go ? go->GetComponentInChildren<Text>() : nullptr;
+}
+
+// Screen corners of a widget: bottom-left and top-right.
+std::optional<std::pair<Vector3, Vector3>> Corners(GameObject* go) {
+  auto* rect = go ? go->GetComponent<RectTransform>() : nullptr;
+  if (!rect) return std::nullopt;
+  Vector3 c[4];
+  rect->GetWorldCorners(c);
+  return std::make_pair(c[0], c[2]);
+}
+
+std::string WithoutSpaces(std::string s) {
+  std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+  return s;
 }
 }  // namespace
 
@@ -131,9 +149,56 @@ void RegisterGameFields() {
     std::string why;
     return Value{FieldValue{InputScript::WidgetPoint(std::string(name), &why).has_value()}};
   });
+  // textFits:NAME: every character of the text is drawn, and no line is wider than its box.
+  ScriptFields::Register("textFits", [](std::string_view name) {
+    Text* text = TextOf(name);
+    auto* rect = text ? text->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return Value{};
+    std::string drawn;
+    bool narrow = true;
+    for (const TextLine& line : text->GetLines()) {
+      drawn += line.text;
+      narrow = narrow && line.width <= rect->rect().width + 0.5f;
+    }
+    return Value{FieldValue{narrow && WithoutSpaces(drawn) == WithoutSpaces(text->text)}};
+  });
+  ScriptFields::Register("textLines", [](std::string_view name) {
+    Text* text = TextOf(name);
+    return text ? Int(static_cast<long long>(text->GetLines().size())) : Value{};
+  });
+  // centerX:NAME, centerY:NAME: the widget's centre in screen pixels.
+  ScriptFields::Register("centerX", [](std::string_view name) {
+    auto c = Corners(InputScript::Find(std::string(name)));
+    return c ? Value{FieldValue{double((c->first.x + c->second.x) / 2)}} : Value{};
+  });
+  ScriptFields::Register("centerY", [](std::string_view name) {
+    auto c = Corners(InputScript::Find(std::string(name)));
+    return c ? Value{FieldValue{double((c->first.y + c->second.y) / 2)}} : Value{};
+  });
+  // groupCenterX:NAME: the centre of the span of NAME's active children (a bar's buttons).
+  ScriptFields::Register("groupCenterX", [](std::string_view name) {
+    GameObject* go = InputScript::Find(std::string(name));
+    if (!go) return Value{};
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < go->transform()->childCount(); ++i) {
+      GameObject* child = go->transform()->GetChild(i)->gameObject();
+      if (!child->activeSelf()) continue;
+      if (auto c = Corners(child)) {
+        lo = std::min(lo, c->first.x);
+        hi = std::max(hi, c->second.x);
+      }
+    }
+    return lo <= hi ? Value{FieldValue{double((lo + hi) / 2)}} : Value{};
+  });
+  // The car on the showroom's stand, once one stands there.
+  ScriptFields::Register("showroomCar", [] {
+    Garage* garage = Object::FindObjectOfType<Garage>();
+    return garage && garage->currentCar ? Int(garage->carIndex) : Value{};
+  });
+
   // shown:NAME: active and on screen, whatever is over it (a banner that lets touches through).
   ScriptFields::Register("shown", [](std::string_view name) {
-    GameObject* go = GameObject::Find(name);
+    GameObject* go = InputScript::Find(std::string(name));
     auto* rect = go ? go->GetComponent<RectTransform>() : nullptr;
     if (!rect) return Value{FieldValue{false}};
     Vector3 c[4];

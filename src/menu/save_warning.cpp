@@ -5,8 +5,8 @@
 
 using namespace widgets;
 
-SaveWarning* SaveWarning::Build(RectTransform* canvasRoot) {
-  RectTransform* bar = Pinned(canvasRoot, "SaveWarning", {0.5f, 1}, 0, -92, 760, 56);
+SaveWarning* SaveWarning::Build(RectTransform* canvasRoot, float y) {
+  RectTransform* bar = Pinned(canvasRoot, "SaveWarning", {0.5f, 1}, 0, y, 760, 56);
   Paint(bar, kBad, PanelSprite());
   // Over the other widgets of its canvas, and not in the way of a touch.
   bar->GetComponent<Image>()->raycastTarget = false;

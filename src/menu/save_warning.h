@@ -12,8 +12,8 @@ class SaveWarning : public Component {
   Ref<GameObject> banner;   // shown while there is something to tell
   Ref<LocalizedText> text;  // its message, by key
 
-  // The banner at the top centre of a canvas, hidden until needed.
-  static SaveWarning* Build(RectTransform* canvasRoot);
+  // The banner at the top centre of a canvas, its top `y` below the top edge, hidden until needed.
+  static SaveWarning* Build(RectTransform* canvasRoot, float y = -92);
 
  protected:
   void Update() override;

@@ -44,7 +44,8 @@ void TaskManager::SetTaskState(std::string_view id) {
 }
 
 void TaskManager::ShowInfoPop(bool initialDelay) {
-  if (UIManager* ui = UIManager::instance) Utils::MoveYInOut(initialDelay, ui->taskInfoPop, -5, 3);
+  // Below the counters' row: the pop-up does not cover the buttons up there.
+  if (UIManager* ui = UIManager::instance) Utils::MoveYInOut(initialDelay, ui->taskInfoPop, -96, 3);
 }
 
 void TaskManager::PopulateTasks() {
@@ -85,17 +86,19 @@ void TaskManager::CheckLang() {
 }
 
 void TaskManager::DoTask(std::string_view id) {
-  float x = 0;
+  UIManager* ui = UIManager::instance;
+  if (!ui) return;
+  // The arrow stands over the button the task needs, wherever the scene put it.
+  RectTransform* target = nullptr;
   if (id == "buynewcar") {
-    x = 125;
+    target = ui->garageButton;
   } else if (id == "level10" || id == "level30") {
     Log::Info(id == "level10" ? "task level 10" : "task level 30");
-    x = 275;
+    target = ui->playButton;
   } else {
     return;
   }
-  UIManager* ui = UIManager::instance;
-  if (!ui) return;
+  const float x = target ? target->anchoredPosition().x : 0.f;
   Utils::FadeOutImage(ui->blackBackground);
   Utils::MoveYOut(ui->taskMenu, 500);
   // The list is closed: the main screen shows again and the back key asks to quit.

@@ -15,6 +15,8 @@ class UIManager : public Component {
   Ref<Text> moneyText;
   Ref<Text> levelNumText;
   Ref<RectTransform> mainButtons;  // bottom bars: shown at Y 0, hidden at Y -100
+  Ref<RectTransform> garageButton;  // on the main bar: what the task arrow points at
+  Ref<RectTransform> playButton;
   Ref<RectTransform> buyCars;
   Ref<RectTransform> customize;
   Ref<RectTransform> settings;  // pop-ups: shown at Y 0, hidden at Y 500

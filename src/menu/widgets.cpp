@@ -91,10 +91,12 @@ Button* MakeIconButton(RectTransform* parent, const std::string& name, const std
     label->SetAnchorMax({1, 0});
     label->SetPivot({0.5f, 0});
     label->SetAnchoredPosition({0, 4, 0});
-    label->SetSizeDelta({-8, h * 0.34f});
+    label->SetSizeDelta({-16, h * 0.34f});
     Text* text = WriteKey(label, labelKey, 19, kText, TextAnchor::MiddleCenter, true);
+    // One line that shrinks: a long word ("Inclinaison") is not broken between letters.
+    text->horizontalOverflow = HorizontalWrapMode::Overflow;
     text->resizeTextForBestFit = true;
-    text->resizeTextMinSize = 12;
+    text->resizeTextMinSize = 10;
     text->resizeTextMaxSize = 19;
   }
   return button;

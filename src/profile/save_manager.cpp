@@ -26,7 +26,7 @@ void CheckSelection(std::int32_t& index, const std::vector<bool>& flags) {
 void SaveManager::Awake() {
   if (!ClaimSceneSingleton(instance, this)) return;
   Object::DontDestroyOnLoad(gameObject());
-  Load();
+  if (!loaded_) Load();  // a scene that reads the profile while it builds loaded it already
 }
 
 SaveFileStore SaveManager::Store() const {
@@ -47,6 +47,7 @@ void LogSkipped(const char* file, const std::vector<std::string>& skipped) {
 }  // namespace
 
 void SaveManager::Load() {
+  loaded_ = true;
   SaveFileStore store = Store();
   if (password.empty()) Log::Error("No profile password: the profile is neither read nor saved");
   // A save killed half-way leaves its temporary file; the real file is whole either way.

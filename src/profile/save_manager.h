@@ -64,6 +64,7 @@ class SaveManager : public Component {
   std::int32_t UnlockedLevels() const { return unlockedLevels; }
   void UnlockedLevels(std::int32_t value) { unlockedLevels = value; }
 
+  // Reads both files (Awake does, unless it was called already).
   void Load();
   void SaveGameData();
   void SaveCars();
@@ -85,4 +86,5 @@ class SaveManager : public Component {
 
   bool keepGameData_ = false, keepCars_ = false;  // unreadable on disk: not saved over
   bool lastSaveFailed_ = false;
+  bool loaded_ = false;
 };

@@ -1,5 +1,6 @@
 #include "scenes/menu_scene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "garage/camera_rotate.h"
@@ -64,6 +65,15 @@ Button* CloseButton(RectTransform* pop, std::function<void()> onClick) {
   return MakeIconButton(pop, "Close", Art("close"), "", {1, 1}, -14, -14, 56, 56, kButton, std::move(onClick));
 }
 
+// A number never loses digits: one line that shrinks to fit its box (down to half its size).
+Text* FitNumber(Text* t) {
+  t->horizontalOverflow = HorizontalWrapMode::Overflow;
+  t->resizeTextForBestFit = true;
+  t->resizeTextMaxSize = t->fontSize;
+  t->resizeTextMinSize = std::max(10, t->fontSize / 2);
+  return t;
+}
+
 Text* Label(RectTransform* parent, const std::string& name, const std::string& key, Vector2 anchor, float x, float y,
             float w, float h, int size, Color color, TextAnchor align) {
   return WriteKey(Pinned(parent, name, anchor, x, y, w, h), key, size, color, align, true);
@@ -81,7 +91,7 @@ GameObject* BuildTaskRow() {
   desc->Stretch(22, 0, 200, 0);
   row->desc = Write(desc, "", 24, kText, TextAnchor::MiddleLeft, true);
   RectTransform* reward = Pinned(r, "Reward", {1, 0.5f}, -62, 0, 140, 40);
-  row->rewardText = Write(reward, "", 24, kAccent, TextAnchor::MiddleRight, true);
+  row->rewardText = FitNumber(Write(reward, "", 24, kAccent, TextAnchor::MiddleRight, true));
   Picture(Pinned(r, "Coin", {1, 0.5f}, -16, 0, 36, 36), Art("coin"));
   RectTransform* tick = Pinned(r, "Tick", {1, 0.5f}, -16, 0, 46, 46);
   Picture(tick, Art("tick"));
@@ -168,10 +178,17 @@ void PartButton(RectTransform* bar, CarParts part, int i, float x, std::function
 }  // namespace
 
 void Build(const Catalogue& catalogue) {
-  // The profile store first: every other part of the menu reads it.
+  // The profile store first: every other part of the menu reads it. On the first start it reads
+  // the files now, so the showroom below shows the player's own car from the first frame (its
+  // Awake waits for the end of the scene's build); later loads keep the live store.
   auto* store = GameObject::Create("SaveManager");
-  store->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
+  SaveManager* fresh = store->AddComponent<SaveManager>();
+  fresh->carDatas = catalogue.carDatas;
   SaveManager* sm = SaveManager::instance;
+  if (!sm) {
+    fresh->Load();
+    sm = fresh;
+  }
 
   Engine::Current().RegisterTemplate("TaskListing", BuildTaskRow);
   Garage* garage = BuildShowroom(catalogue);
@@ -195,35 +212,40 @@ void Build(const Catalogue& catalogue) {
   auto act = [menu](void (MainMenu::*fn)()) { return [menu, fn] { (menu->*fn)(); }; };
 
   // ---- counters ------------------------------------------------------------------------------
-  RectTransform* level = Pinned(root, "Level", {0, 1}, 20, -16, 230, 64);
+  // Level 99,999 and 2,147,483,647 money fit in every culture, down to a 4:3 screen.
+  RectTransform* level = Pinned(root, "Level", {0, 1}, 20, -16, 260, 64);
   Paint(level, kPanel, PanelSprite());
-  Label(level, "Label", "level", {0, 0.5f}, 18, 0, 110, 50, 24, kMuted, TextAnchor::MiddleLeft);
-  ui->levelNumText = Write(Pinned(level, "Number", {1, 0.5f}, -18, 0, 100, 50), "1", 34, kAccent,
-                           TextAnchor::MiddleRight, true);
+  Label(level, "Label", "level", {0, 0.5f}, 18, 0, 100, 50, 24, kMuted, TextAnchor::MiddleLeft);
+  ui->levelNumText = FitNumber(Write(Pinned(level, "Number", {1, 0.5f}, -18, 0, 130, 50), "1", 34, kAccent,
+                                     TextAnchor::MiddleRight, true));
 
-  RectTransform* money = Pinned(root, "Money", {1, 1}, -20, -16, 280, 64);
+  RectTransform* money = Pinned(root, "Money", {1, 1}, -20, -16, 300, 64);
   Paint(money, kPanel, PanelSprite());
   Picture(Pinned(money, "Coin", {0, 0.5f}, 12, 0, 44, 44), Art("coin"));
-  ui->moneyText = Write(Pinned(money, "Amount", {1, 0.5f}, -18, 0, 200, 50), "0", 32, Color::white,
-                        TextAnchor::MiddleRight, true);
+  ui->moneyText = FitNumber(Write(Pinned(money, "Amount", {1, 0.5f}, -18, 0, 220, 50), "0", 32, Color::white,
+                                  TextAnchor::MiddleRight, true));
 
-  MakeIconButton(root, "Settings", Art("gear"), "", {1, 1}, -316, -16, 64, 64, kButton, [menu, settings] {
+  MakeIconButton(root, "Settings", Art("gear"), "", {1, 1}, -336, -16, 64, 64, kButton, [menu, settings] {
     settings->SetListeners();
     menu->OpenSettings();
   });
-  MakeIconButton(root, "Info", Art("info"), "", {1, 1}, -392, -16, 64, 64, kButton, act(&MainMenu::Info));
+  MakeIconButton(root, "Info", Art("info"), "", {1, 1}, -412, -16, 64, 64, kButton, act(&MainMenu::Info));
 
-  SaveWarning::Build(root);
+  // Below the counters and the task announcement.
+  SaveWarning::Build(root, -204);
 
   // ---- the main screen's bottom bar and the task button ---------------------------------------
-  // The task arrow points at the garage (x 125) and at Play (x 275) from the screen's bottom centre.
+  // Centred on the screen; the task arrow points at the garage and at Play.
   RectTransform* mainButtons = BottomBar(root, "MainButtons", true);
   ui->mainButtons = mainButtons;
-  MakeIconButton(mainButtons, "Customize", Art("paint"), "customize", {0.5f, 0}, -25, 10, 140, 84, kButton,
+  MakeIconButton(mainButtons, "Customize", Art("paint"), "customize", {0.5f, 0}, -150, 10, 140, 84, kButton,
                  act(&MainMenu::Customize));
-  MakeIconButton(mainButtons, "Garage", Art("garage"), "garage", {0.5f, 0}, 125, 10, 140, 84, kButton,
-                 act(&MainMenu::BuyCars));
-  MakeIconButton(mainButtons, "Play", Art("play"), "play", {0.5f, 0}, 275, 10, 140, 84, kAccent, act(&MainMenu::Play));
+  ui->garageButton = MakeIconButton(mainButtons, "Garage", Art("garage"), "garage", {0.5f, 0}, 0, 10, 140, 84,
+                                    kButton, act(&MainMenu::BuyCars))
+                         ->GetComponent<RectTransform>();
+  ui->playButton = MakeIconButton(mainButtons, "Play", Art("play"), "play", {0.5f, 0}, 150, 10, 140, 84, kAccent,
+                                  act(&MainMenu::Play))
+                       ->GetComponent<RectTransform>();
 
   ui->taskButton = MakeIconButton(root, "Tasks", Art("tasks"), "tasks", {0, 0.5f}, 20, 40, 96, 96, kButton,
                                   act(&MainMenu::OpenTasks))
@@ -257,7 +279,7 @@ void Build(const Catalogue& catalogue) {
   // "Buy" on the left, the price on the right.
   if (Transform* label = buyCar->transform()->Find("Text")) label->gameObject()->GetComponent<RectTransform>()->Stretch(14, 0, 140, 0);
   RectTransform* price = Pinned(buyCar->GetComponent<RectTransform>(), "Price", {1, 0.5f}, -14, 0, 130, 40);
-  ui->buyCarText = Write(price, "", 22, kText, TextAnchor::MiddleRight, true);
+  ui->buyCarText = FitNumber(Write(price, "", 22, kText, TextAnchor::MiddleRight, true));
   ui->selectCarButton = MakeButton(buyCars, "SelectCar", "select", {0.5f, 0}, 0, 14, 240, 72, kAccent, nullptr);
   RectTransform* selected = Pinned(buyCars, "Selected", {0.5f, 0}, 0, 14, 240, 72);
   ui->selectedImage = Paint(selected, kPanel, PanelSprite());
@@ -325,8 +347,8 @@ void Build(const Catalogue& catalogue) {
   Paint(buyPart, kGood, PanelSprite());
   buyPart->gameObject()->AddComponent<Button>()->onClick.AddListener([garage] { garage->BuyCarPart(); });
   Label(buyPart, "Label", "buy", {0, 0.5f}, 18, 0, 110, 60, 26, kText, TextAnchor::MiddleLeft);
-  ui->buyPartText = Write(Pinned(buyPart, "Price", {1, 0.5f}, -18, 0, 120, 60), "", 26, kText,
-                          TextAnchor::MiddleRight, true);
+  ui->buyPartText = FitNumber(Write(Pinned(buyPart, "Price", {1, 0.5f}, -18, 0, 120, 60), "", 26, kText,
+                                    TextAnchor::MiddleRight, true));
   ui->buyPart = buyPart->gameObject();
   Hidden(buyPart);
 
@@ -337,15 +359,24 @@ void Build(const Catalogue& catalogue) {
   Hidden(loadingCar);
 
   // ---- the task arrow and the announcement -------------------------------------------------
-  RectTransform* arrow = Pinned(root, "TaskInfoArrow", {0.5f, 0}, 125, 140, 90, 60);
-  Picture(arrow, Art("arrow"));
+  // The arrow turns about its bottom-centre pivot, which is placed at the button's x: the picture
+  // sits centred on that pivot, so once turned it stands right over the button.
+  RectTransform* arrow = Pinned(root, "TaskInfoArrow", {0.5f, 0}, 0, 140, 90, 60);
+  RectTransform* arrowPicture = Pinned(arrow, "Image", {0.5f, 0}, 0, 0, 90, 60);
+  arrowPicture->SetPivot({0.5f, 0.5f});
+  Picture(arrowPicture, Art("arrow"));
   ui->taskInfoArrow = Hidden(arrow);
 
-  RectTransform* infoPop = Pinned(root, "TaskInfoPop", {0.5f, 1}, 0, 100, 460, 80);
+  // It drops in below the counters (shown at Y -96), clear of the buttons at 4:3 too.
+  RectTransform* infoPop = Pinned(root, "TaskInfoPop", {0.5f, 1}, 0, 100, 560, 96);
   Paint(infoPop, kPanel, PanelSprite());
   infoPop->gameObject()->AddComponent<TaskInfoPop>();
   Picture(Pinned(infoPop, "Tick", {0, 0.5f}, 16, 0, 52, 52), Art("tick"));
-  Label(infoPop, "Text", "taskdone", {0, 0.5f}, 84, 0, 360, 60, 28, kText, TextAnchor::MiddleLeft);
+  // Both sentences in every language: wrapped, shrunk when they must.
+  Text* done = Label(infoPop, "Text", "taskdone", {0, 0.5f}, 84, 0, 460, 84, 28, kText, TextAnchor::MiddleLeft);
+  done->resizeTextForBestFit = true;
+  done->resizeTextMaxSize = 28;
+  done->resizeTextMinSize = 14;
   ui->taskInfoPop = Hidden(infoPop);
 
   // ---- pop-ups over the dimmed screen ----------------------------------------------------------

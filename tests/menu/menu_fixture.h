@@ -54,6 +54,8 @@ class MenuTest : public EngineTest {
     ui->blackBackground->gameObject()->AddComponent<Image>()->color = Color(0, 0, 0, 0);
     ui->mainButtons = panel("MainButtons", 0, 0, true);
     ui->taskButton = panel("TaskButton", 20, 0, true);
+    ui->garageButton = panel("Garage", 0, 10, true);
+    ui->playButton = panel("Play", 150, 10, true);
     for (auto field : {&UIManager::buyCars, &UIManager::customize, &UIManager::carColors, &UIManager::wraps,
                        &UIManager::windowColors, &UIManager::rims})
       ui->*field = panel("Bar", 0, -100, false);

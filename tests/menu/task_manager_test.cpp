@@ -41,7 +41,7 @@ TEST_F(TaskTest, CompletedLevelTaskIsAnnouncedAfterASecondAndSaved) {
   Step(50);
   EXPECT_FLOAT_EQ(ui->taskInfoPop->anchoredPosition().y, 100) << "held back by a second";
   Step(30);
-  EXPECT_FLOAT_EQ(ui->taskInfoPop->anchoredPosition().y, -5);
+  EXPECT_FLOAT_EQ(ui->taskInfoPop->anchoredPosition().y, -96) << "below the counters";
   EXPECT_TRUE(Shown(ui->taskInfoPop));
 }
 
@@ -122,7 +122,7 @@ TEST_F(TaskTest, ChoosingARowPointsAtItsButtonButADoneRowDoesNothing) {
   Step(30);
   EXPECT_FALSE(Shown(ui->taskMenu));
   EXPECT_TRUE(Shown(ui->taskInfoArrow));
-  EXPECT_NEAR(ui->taskInfoArrow->anchoredPosition().x, 275, 1e-3);
+  EXPECT_NEAR(ui->taskInfoArrow->anchoredPosition().x, 150, 1e-3) << "over Play";
 }
 
 }  // namespace

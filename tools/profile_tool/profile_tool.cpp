@@ -79,6 +79,11 @@ int Encode(const std::string& input, const std::string& output, const std::strin
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
+  // Asked for, the usage is the answer: standard output and success.
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
   const std::string command = args.front();
   args.erase(args.begin());
   std::optional<std::string> password;

@@ -83,6 +83,12 @@ TEST(ProfileTool, FailuresGiveOneLineAndAnExitCode) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << " said: " << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  for (const char* help : {"--help", "-h"}) {
+    ToolRun run = Tool(dir, help);
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out.rfind("usage: profile-tool", 0), 0u) << help << " printed: " << run.out;
+    EXPECT_TRUE(run.err.empty()) << help;
+  }
 }
 
 }  // namespace
