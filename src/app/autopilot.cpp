@@ -633,7 +633,7 @@ void Autopilot::Update() {
     if (gm) Begin(Phase::ToPickup);
   }
   if (!gm) {
-    if (pressed_ && phase_ != Phase::Done && phaseTime_ >= 2.f) Finish();
+    if (pressed_ && !shopNow && phase_ != Phase::Done && phaseTime_ >= 2.f) Finish();
     return;
   }
   if ((gm->isGameOver || gm->isMissionCompleted) && phase_ != Phase::Result && phase_ != Phase::Done) {
@@ -658,6 +658,12 @@ void Autopilot::Update() {
       break;
     case Phase::Result:
       if (phaseTime_ < resultDelay) break;
+      if (shopNow && gm->isMissionCompleted && shopNow()) {
+        pressed_ = true;
+        Begin(Phase::Waiting);
+        gm->MainMenu();
+        break;
+      }
       // "next" plays on for as long as the run lasts (a soak); the others press once.
       if (!then.empty() && (!pressed_ || then == "next")) {
         pressed_ = true;

@@ -3,6 +3,7 @@
 // only. AutoDriver drives one car along the lanes to a stopping pose, braking for turns and
 // yielding to traffic; Autopilot runs the level around it: to the pick-up, wait for the boarding
 // and the hand-over, to the drop-off, then press the result panel's button it was told to.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ class Autopilot : public Component {
   std::string then;
   float resultDelay = 1.5f;  // seconds the result panel shows before the button is pressed
   bool quitWhenDone = true;  // Engine::Quit once there is nothing left to do
+  // Shopping (--shop): asked after a won level; true takes the run to the menu to spend the money
+  // (the menu's shopper presses Play again), whatever `then` says. The menu then never ends the run.
+  std::function<bool()> shopNow;
 
   // A kept-alive autopilot that plays every level scene that loads.
   static Autopilot* Install(std::string then = "");

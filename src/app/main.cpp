@@ -12,6 +12,7 @@
 #include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
 #include "app/autopilot.h"
+#include "app/shopper.h"
 #include "app/input_script.h"
 #include "app/script_fields.h"
 #include "app/options.h"
@@ -114,7 +115,10 @@ int main(int argc, char** argv) {
   bool menuPlayPressed = !options->autoplay;
   engine.RegisterScene(MenuScene::kBuildIndex, "menu", [&] {
     MenuScene::Build(*catalogue);
-    if (!menuPlayPressed) {
+    if (options->autoplay && options->shop) {
+      // Every menu visit spends what it can, then plays on.
+      GameObject::Create("Autoplay Shop")->AddComponent<Shopper>()->prices = catalogue->priceData;
+    } else if (!menuPlayPressed) {
       menuPlayPressed = true;
       GameObject::Create("Autoplay Menu")->AddComponent<PressPlay>();
     }
@@ -139,7 +143,11 @@ int main(int argc, char** argv) {
     // From the menu the run goes round once: play, win, back to the menu.
     std::string then = options->then;
     if (then.empty() && options->level <= 0) then = "menu";
-    Autopilot::Install(then);
+    Autopilot* pilot = Autopilot::Install(then);
+    if (options->shop)
+      pilot->shopNow = [&catalogue] {
+        return SaveManager::instance && NextPurchase(*SaveManager::instance, catalogue->priceData).has_value();
+      };
   }
 
   if (script) script->Start();

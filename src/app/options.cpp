@@ -31,6 +31,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--shop") {
+      o.shop = true;
     } else if (a == "--events") {
       o.events = true;
     } else if (a == "--drive") {
@@ -86,6 +88,8 @@ std::string OptionsHelp(const std::string& program) {
          "  --language NAME     English, Turkish, Spanish, Portuguese, German or French\n"
          "  --events            print one JSON line per game event on standard output\n"
          "  --no-render         simulate without drawing (the last frame is drawn for --screenshot)\n"
+         "  --shop              with --autoplay: after a won level that pays for a car or a part, go\n"
+         "                      to the menu, buy the next car or the cheapest part, select it, play on\n"
          "  --then WHAT         after the level ends, the autopilot presses menu or restart once,\n"
          "                      or next after every level for as long as --frames lasts\n"
          "  --seed N            seed every random draw with N, so a run can be repeated\n"

@@ -10,6 +10,7 @@ struct Options {
   int frames = -1;  // -1: run until asked to stop
   int level = -1;   // -1: start in the menu
   bool autoplay = false;
+  bool shop = false;  // the autopilot spends its winnings in the garage
   bool events = false;
   bool drive = false;  // free drive in the city instead of the start scene
   bool noRender = false;  // skip drawing (the last frame is still drawn for --screenshot)
