@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 #include <utility>
+#include <version>
+
+#include <locale.h>
 
 // ---- Cultures and the device language ----
 
@@ -311,14 +316,9 @@ std::optional<float> Float(std::string_view text, const Culture& c) {
   }
   if (!s.empty()) return std::nullopt;
 
-  const char* end = plain.data() + plain.size();
-  float value = 0;
-  auto result = std::from_chars(plain.data(), end, value);
-  if (result.ec == std::errc()) return value;
+  if (auto value = PlainFloat(plain)) return value;
   // Out of float range: tiny values become zero, huge ones are not a float.
-  double wide = 0;
-  if (std::from_chars(plain.data(), end, wide).ec == std::errc() && std::fabs(wide) < 1)
-    return negative ? -0.f : 0.f;
+  if (auto wide = PlainDouble(plain); wide && std::fabs(*wide) < 1) return negative ? -0.f : 0.f;
   return std::nullopt;
 }
 
@@ -341,5 +341,39 @@ std::optional<long long> Integer(std::string_view text) {
   if (result.ec != std::errc()) return std::nullopt;
   return value;
 }
+
+namespace {
+
+template <typename T>
+std::optional<T> Plain(std::string_view text) {
+  T value = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+#else
+  // No floating from_chars (libc++ before 20): strtod in the C locale, never the device's.
+  if (text.empty() || !(text.front() == '-' || text.front() == '.' || IsDigit(text.front()))) return std::nullopt;
+  for (char ch : text)
+    if (!(IsDigit(ch) || ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E')) return std::nullopt;
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  if constexpr (std::is_same_v<T, float>)
+    value = strtof_l(copy.c_str(), &end, c);
+  else
+    value = strtod_l(copy.c_str(), &end, c);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  // Out of range: overflow, or underflow all the way to zero (from_chars's result_out_of_range).
+  if (errno == ERANGE && (value == 0 || std::isinf(value))) return std::nullopt;
+  return value;
+#endif
+}
+
+}  // namespace
+
+std::optional<float> PlainFloat(std::string_view text) { return Plain<float>(text); }
+std::optional<double> PlainDouble(std::string_view text) { return Plain<double>(text); }
 
 }  // namespace Parse

@@ -66,5 +66,9 @@ std::optional<float> Float(std::string_view text, const Culture& c = Culture::Cu
 std::optional<float> FloatInvariant(std::string_view text);
 // A decimal integer with surrounding white space and a leading sign; no separators.
 std::optional<long long> Integer(std::string_view text);
+// Plain decimal text ("-12.5e3": digits, ".", "e", a leading "-"), the whole of it; nullopt when
+// out of range. Standard libraries without a floating from_chars read it the C locale's way.
+std::optional<float> PlainFloat(std::string_view text);
+std::optional<double> PlainDouble(std::string_view text);
 
 }  // namespace Parse

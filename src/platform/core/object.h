@@ -61,7 +61,7 @@ class Ref {
 
   template <class U>
   bool operator==(const Ref<U>& other) const { return get() == other.get(); }
-  bool operator==(const T* other) const { return get() == other; }
+  bool operator==(T* other) const { return get() == other; }  // T*, not const T*: no tie with the built-in
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
 
  private:

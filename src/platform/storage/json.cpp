@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/core/culture.h"
 #include "platform/storage/storage.h"
 
 namespace Json {
@@ -102,7 +103,8 @@ void WriterCore::Float(float value) {
   char text[32];
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   double wide = value;
-  if (ec == std::errc() && std::isfinite(value)) std::from_chars(text, end, wide);
+  if (ec == std::errc() && std::isfinite(value))
+    if (auto shortest = Parse::PlainDouble(std::string_view(text, static_cast<std::size_t>(end - text)))) wide = *shortest;
   impl_->Add(wide);
 }
 

@@ -224,3 +224,31 @@ TEST(Parse, IntegerTable) {
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(Parse::Integer(text), value) << text;
 }
+
+// The reader under Parse::Float and the JSON writer; on libc++ it is strtod in the C locale, which
+// must take exactly what from_chars takes.
+TEST(Parse, PlainNumbersTakeExactlyWhatFromCharsTakes) {
+  struct Case {
+    const char* text;
+    std::optional<float> asFloat;
+    std::optional<double> asDouble;
+  };
+  const Case cases[] = {
+      {"0.1", 0.1f, 0.1},
+      {"-12.5e3", -12500.f, -12500.},
+      {".5", 0.5f, 0.5},
+      {"1e39", std::nullopt, 1e39},
+      {"1e-50", std::nullopt, 1e-50},
+      {"1e-45", 1e-45f, 1e-45},  // below the normal range, still a float
+      {"1e400", std::nullopt, std::nullopt},
+      {"1.5x", std::nullopt, std::nullopt},
+      {"0,5", std::nullopt, std::nullopt},
+      {"+1", std::nullopt, std::nullopt},
+      {" 1", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse::PlainFloat(c.text), c.asFloat) << c.text;
+    EXPECT_EQ(Parse::PlainDouble(c.text), c.asDouble) << c.text;
+  }
+}
