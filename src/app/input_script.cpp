@@ -80,7 +80,7 @@ struct Point {
 
 struct ScriptStep {
   enum class Kind {
-    Wait, WaitFrames, Key, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Tilt,
+    Wait, WaitFrames, Key, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Tilt, FocusLost,
     PadButton, PadAxis, Screenshot, Print, Expect, WaitFor,
   };
   int line = 0;
@@ -389,6 +389,14 @@ bool ParseLine(const std::vector<std::string>& w, ScriptStep& s, std::string* er
     }
     s.kind = K::Tilt;
     s.x = static_cast<float>(*x), s.y = static_cast<float>(*y), s.z = static_cast<float>(*z);
+    return true;
+  }
+  if (verb == "focus") {
+    if (w.size() != 2 || w[1] != "lost") {
+      *error = "focus is written: focus lost (the window loses the keyboard and mouse)";
+      return false;
+    }
+    s.kind = K::FocusLost;
     return true;
   }
   if (verb == "pad") {
@@ -824,6 +832,9 @@ bool InputScript::Execute(const ScriptStep& s) {
     case K::Tilt:
       Input::SimulateAcceleration({s.x, s.y, s.z});
       return true;
+    case K::FocusLost:
+      Input::InjectFocusLost();
+      return true;
     case K::PadButton: {
       const auto button = static_cast<GamepadButton>(s.id);
       Input::InjectGamepadButton(button, s.action != "up");
@@ -890,6 +901,7 @@ std::string ScriptHelp() {
          "  tap POINT                          drag POINT to POINT [in SECONDS]\n"
          "  finger down|move|up ID POINT       mouse down|up POINT [left|right|middle] | mouse move POINT\n"
          "  pinch POINT from PX to PX [in S]   tilt X Y Z (gravity in g)\n"
+         "  focus lost                         the window loses focus: what is held is released\n"
          "  pad down|up|press BUTTON           pad axis AXIS VALUE\n"
          "  screenshot PATH                    print FIELD...\n"
          "  expect FIELD [= != < > <= >=] VALUE\n"

@@ -8,6 +8,7 @@
 //   drag SoundBar 0.1 0.5 to SoundBar 0.9 0.5 [in 0.5]
 //   finger down|move|up ID POINT         mouse down|up POINT [left|right|middle] | mouse move POINT
 //   pinch POINT from PX to PX [in S]     tilt X Y Z        pad down|up|press BUTTON | pad axis AXIS V
+//   focus lost
 //   screenshot PATH                      print FIELD...
 //   expect FIELD [OP] VALUE              waitfor FIELD [OP] VALUE [within SECONDS]
 //

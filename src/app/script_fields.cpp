@@ -4,12 +4,17 @@
 #include <utility>
 
 #include "app/input_script.h"
+#include "controls/camera_controller.h"
+#include "controls/control_ui.h"
+#include "controls/mobile_drag.h"
+#include "controls/steering.h"
 #include "level/game_manager.h"
 #include "level/minimap_panels.h"
 #include "platform/minimap/minimap.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle.h"
 #include "platform/render/render.h"
+#include "platform/traffic/traffic.h"
 #include "menu/main_menu.h"
 #include "platform/core/core.h"
 #include "platform/localization/localization.h"
@@ -138,6 +143,65 @@ void RegisterGameFields() {
   ScriptFields::Register("highlighted", [] {
     MinimapRenderer* map = MinimapRenderer::instance;
     return map ? Int(map->itemsToHighlight.Count()) : Value{};
+  });
+
+  // Driving: the player's car, its five input values, the panel's gear and the wheel.
+  ScriptFields::Register("speed", [] {
+    CarController* car = Object::FindObjectOfType<CarController>();
+    return car ? Value{FieldValue{double(car->speedKmh())}} : Value{};
+  });
+  auto inputValue = [](float CarInput::*value) {
+    return [value] {
+      CarInput* input = Object::FindObjectOfType<CarInput>();
+      return input ? Value{FieldValue{double(input->*value)}} : Value{};
+    };
+  };
+  ScriptFields::Register("gas", inputValue(&CarInput::forwardGas));
+  ScriptFields::Register("reverseGas", inputValue(&CarInput::reverseGas));
+  ScriptFields::Register("brake", inputValue(&CarInput::brake));
+  ScriptFields::Register("handbrake", inputValue(&CarInput::handbrake));
+  ScriptFields::Register("steering", inputValue(&CarInput::steering));
+  ScriptFields::Register("gear", [] {
+    ControlUI* panel = ControlUI::instance;
+    return panel ? Value{FieldValue{std::string(panel->gear ? "R" : "D")}} : Value{};
+  });
+  ScriptFields::Register("wheel", [] { return Value{FieldValue{double(Steering::GetAngle())}}; });
+
+  // The chase camera: its view (0 follow, 1 interior, 2 hood), orbit yaw, how far its heading
+  // is from the car's, and its distance from the car.
+  auto rig = [] { return Object::FindObjectOfType<Tarvello::CameraController>(); };
+  ScriptFields::Register("cameraView", [] {
+    MobileDrag* drag = Object::FindObjectOfType<MobileDrag>();
+    return drag ? Int(drag->nextCamIndex) : Value{};
+  });
+  ScriptFields::Register("orbit", [rig] {
+    auto* r = rig();
+    return r ? Value{FieldValue{double(r->orbitX)}} : Value{};
+  });
+  ScriptFields::Register("cameraAngle", [rig] {
+    auto* r = rig();
+    if (!r || !r->playerCar) return Value{};
+    Vector3 a = r->transform()->forward(), b = r->playerCar->transform()->forward();
+    a.y = b.y = 0;
+    return Value{FieldValue{double(Vector3::Angle(a, b))}};
+  });
+  ScriptFields::Register("cameraDistance", [rig] {
+    auto* r = rig();
+    if (!r || !r->playerCar) return Value{};
+    return Value{FieldValue{double(Vector3::Distance(r->transform()->position(), r->playerCar->transform()->position()))}};
+  });
+
+  // Traffic: how many cars, and how long the longest-held one has stood.
+  ScriptFields::Register("trafficCars", [] {
+    TrafficSystem* traffic = Object::FindObjectOfType<TrafficSystem>();
+    return traffic ? Int(static_cast<long long>(traffic->cars().size())) : Value{};
+  });
+  ScriptFields::Register("trafficHeld", [] {
+    TrafficSystem* traffic = Object::FindObjectOfType<TrafficSystem>();
+    if (!traffic) return Value{};
+    float longest = 0;
+    for (const TrafficCar* car : traffic->cars()) longest = std::max(longest, car->heldTime());
+    return Value{FieldValue{double(longest)}};
   });
 
   // The engine.

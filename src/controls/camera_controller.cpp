@@ -5,6 +5,8 @@
 namespace Tarvello {
 
 void CameraController::Initialize() {
+  startTime_ = Time::time;
+  obstacleDistance_ = -1.f;
   m_camera = GetComponentInChildren<Camera>();
   cam = m_camera;
   playerCar = FindObjectOfType<CarController>();
@@ -36,6 +38,7 @@ void CameraController::Reset() {
   }
   orbitX = 0;
   orbitY = 0;
+  obstacleDistance_ = -1.f;
   if (cam) cam->orthographic = false;
   transform()->SetParent(nullptr);
   targetFieldOfView = TPSMaximumFOV;
@@ -66,8 +69,8 @@ void CameraController::Tps(Transform* self) {
       car->rotation() * Quaternion::AngleAxis(orbitX, Vector3::up) * Quaternion::AngleAxis(orbitY, Vector3::right);
   wantedHeight = car->position().y + TPSHeight;
   currentHeight = Mathf::Lerp(currentHeight, wantedHeight, TPSHeightDamping * Time::fixedDeltaTime);
-  // The first second snaps, so a level does not open with the camera swinging in.
-  if (Time::time > 1.f)
+  // The rig's first second snaps, so a level does not open with the camera swinging in.
+  if (Time::time - startTime_ > 1.f)
     currentRotation = Quaternion::Lerp(currentRotation, wantedRotation, TPSRotationDamping * dt);
   else
     currentRotation = wantedRotation;
@@ -113,7 +116,14 @@ void CameraController::Tps(Transform* self) {
     const float radius = nearPlane * std::tan(m_camera->fieldOfView * Mathf::Deg2Rad * 0.5f) + 0.1f;
     const float maximum = d.magnitude() - nearPlane;
     const float h = playerCar->SphereCastIgnoringCar(origin, dir, radius, maximum, collisionMask);
-    self->SetPosition(origin + dir * h);
+    // Eased: in fast when something comes between, out slowly once it has gone, so a car
+    // passing behind does not pop the camera in and out.
+    if (obstacleDistance_ < 0.f || dt <= 0.f)
+      obstacleDistance_ = h;
+    else
+      obstacleDistance_ = Mathf::Lerp(obstacleDistance_, h, Mathf::Clamp01((h < obstacleDistance_ ? kEaseIn : kEaseOut) * dt));
+    obstacleDistance_ = std::min(obstacleDistance_, maximum);
+    self->SetPosition(origin + dir * obstacleDistance_);
   } else {
     self->SetPosition(playerCar->RaycastIgnoringCar(c, p, collisionMask));
   }
@@ -125,18 +135,21 @@ void CameraController::Orbit() {
   if (!m_drag) return;
   const float dt = Time::deltaTime;
   orbitY = Mathf::Clamp(orbitY, minOrbitY, maxOrbitY);
-  // Swing back behind the car once it has driven on for a while without a drag.
-  const bool dragging = m_drag->orbitX != 0 || m_drag->orbitY != 0;
+  // Swing back behind the car once it has driven on for a while without a drag; slowing down
+  // starts the wait again.
+  const Vector2 drag = m_drag->Movement();
+  const bool dragging = drag != Vector2::zero;
   const bool fast = playerSpeed > orbitReturnSpeed;
-  if (fast && !dragging && (std::fabs(orbitX) > 1 || std::fabs(orbitY) > 1)) orbitResetTimer += dt;
+  if (!fast || dragging) orbitResetTimer = 0;
+  else if (std::fabs(orbitX) > 1 || std::fabs(orbitY) > 1) orbitResetTimer += dt;
   if (fast && orbitResetTimer >= orbitReturnDelay) {
     orbitX = 0;
     orbitY = 0;
     orbitResetTimer = 0;
   }
-  orbitX += m_drag->orbitX * orbitXSpeed * 0.02f;
-  if (dragging) orbitResetTimer = 0;
-  orbitY -= m_drag->orbitY * orbitYSpeed * 0.02f;
+  // Degrees per pixel the finger moved, so the frame rate does not change the turn.
+  orbitX += drag.x * orbitXSpeed * 0.02f;
+  orbitY -= drag.y * orbitYSpeed * 0.02f;
 }
 
 void CameraController::InteriorCam(GameObject* target) {
@@ -153,8 +166,9 @@ void CameraController::Orbit2() {
   orbitX = Mathf::Clamp(orbitX, -50.f, 60.f);
   orbitY = Mathf::Clamp(orbitY, 0.f, 50.f);
   orbitRotation = Quaternion::Lerp(orbitRotation, Quaternion::Euler(orbitY, orbitX, 0), orbitSmooth * Time::deltaTime);
-  orbitX += m_drag->orbitX * orbitXSpeed * 0.02f;
-  orbitY -= m_drag->orbitY * orbitYSpeed * 0.02f;
+  const Vector2 drag = m_drag->Movement();
+  orbitX += drag.x * orbitXSpeed * 0.02f;
+  orbitY -= drag.y * orbitYSpeed * 0.02f;
 }
 
 void CameraController::HoodCam(GameObject* target) {

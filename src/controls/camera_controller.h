@@ -75,6 +75,12 @@ class CameraController : public Component {
  protected:
   void Start() override { Initialize(); }
   void LateUpdate() override;
+
+ private:
+  static constexpr float kEaseIn = 12.f;  // per second, toward a nearer obstacle distance
+  static constexpr float kEaseOut = 2.f;  // per second, back out
+  float startTime_ = 0.f;
+  float obstacleDistance_ = -1.f;  // eased distance from the sphere test's origin, -1 before the first
 };
 
 }  // namespace Tarvello

@@ -64,6 +64,21 @@ void ControlUI::Start() {
 void ControlUI::OnDisable() {
   if (vehicleVisuals && vehicleVisuals->brakeLightObject && vehicleVisuals->brakeLightObject->activeInHierarchy())
     vehicleVisuals->SetBrakeLight(false);
+  if (instance.get() != this) return;
+  // A hidden button hears no release: whatever is held lets go now, or the car would drive on
+  // by itself once the panel is back. The arrows return to the centre as after a release.
+  ReleaseAll();
+}
+
+void ControlUI::ReleaseAll() {
+  if (vehicleInput) {
+    vehicleInput->forwardGas = 0;
+    vehicleInput->reverseGas = 0;
+    vehicleInput->brake = 0;
+    vehicleInput->handbrake = 0;
+  }
+  if (ArrowControl::right) ArrowRightOff();
+  if (ArrowControl::left) ArrowLeftOff();
 }
 
 void ControlUI::Layout(bool showSteering, bool showArrow, bool showTilt, Vector2 brakeCorner, Vector3 brakePosition) {

@@ -2,6 +2,7 @@
 // The on-screen driving panel of a level: pedals, gear, handbrake, horn, reset and one of three
 // steering widgets (wheel, arrows, tilt). Its button operations write the input values of the
 // player's car; the control canvas binds each to a press, and the "Off" names to the release.
+// Hiding the panel (pause, boarding, a result) releases everything held.
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
@@ -48,6 +49,9 @@ class ControlUI : public Component {
   void ResetCar();
   // Clears every input value but the steering.
   void ResetCarInput();
+  // Lets go of everything held: the pedals, the handbrake and the arrows (which return to the
+  // centre). Hiding the panel does this.
+  void ReleaseAll();
 
   // Lets the next reset through after one second of game time.
   Routine Wait();

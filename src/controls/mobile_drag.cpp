@@ -13,14 +13,27 @@ void MobileDrag::Start() {
 }
 
 void MobileDrag::OnDrag(PointerEventData& e) {
-  // Kept until the next event: a finger resting mid-drag keeps the camera turning.
-  orbitX = e.delta.x;
-  orbitY = e.delta.y;
+  // The movement of this frame: several events add up, and a finger resting mid-drag moves
+  // nothing (a frame without an event reads no movement).
+  if (dragFrame_ != Time::frameCount) orbitX = orbitY = 0;
+  dragFrame_ = Time::frameCount;
+  orbitX += e.delta.x;
+  orbitY += e.delta.y;
 }
 
 void MobileDrag::OnEndDrag(PointerEventData&) {
   orbitX = 0;
   orbitY = 0;
+}
+
+void MobileDrag::OnDisable() {
+  // Hidden, it hears no end of the drag.
+  orbitX = 0;
+  orbitY = 0;
+}
+
+Vector2 MobileDrag::Movement() const {
+  return dragFrame_ == Time::frameCount ? Vector2{orbitX, orbitY} : Vector2::zero;
 }
 
 void MobileDrag::NextCam() {

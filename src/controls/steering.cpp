@@ -51,12 +51,19 @@ float Steering::FingerAngle(Vector2 position) const {
   return std::acos(Mathf::Clamp(Vector2::Dot(from, to) / lengths, -1.f, 1.f)) * 57.29578f;
 }
 
+void Steering::OnDisable() {
+  // Hidden, it hears no release: let go, so it springs back once shown again.
+  wheelBeingHeld = false;
+}
+
 void Steering::PressEvent(PointerEventData& e) {
+  UpdateRect();
   wheelBeingHeld = true;
   wheelPrevAngle = FingerAngle(e.position);
 }
 
 void Steering::DragEvent(PointerEventData& e) {
+  if (!wheelBeingHeld) return;  // a finger whose press ended while the wheel was hidden
   const float a = FingerAngle(e.position);
   if (Vector2::Distance(e.position, centerPoint) > kDeadZone) {
     // The angle is unsigned: on the right half it grows clockwise, on the left counter-clockwise.
@@ -76,6 +83,8 @@ void Steering::ReleaseEvent(PointerEventData& e) {
 }
 
 void Steering::Update() {
+  // The window or the canvas scale may have changed: the centre follows the wheel's rectangle.
+  UpdateRect();
   if (!wheelBeingHeld && wheelAngle != 0.f) {
     const float step = wheelReleasedSpeed * Time::deltaTime;
     if (std::fabs(step) > std::fabs(wheelAngle))

@@ -10,7 +10,7 @@ class Steering : public Component {
  public:
   Ref<Graphic> UI_Element;            // the wheel image: takes the touches and is rotated
   Ref<RectTransform> rectT;           // taken from UI_Element at the first frame
-  Vector2 centerPoint;                // the wheel's centre in screen pixels, computed once
+  Vector2 centerPoint;                // the wheel's centre in screen pixels, kept up with its rectangle
   static float maximumSteeringAngle;  // degrees either way
   float wheelReleasedSpeed = 200.f;   // degrees per second back to the centre
   static float wheelAngle;            // degrees, positive = clockwise = right
@@ -40,6 +40,7 @@ class Steering : public Component {
  protected:
   void Start() override;
   void Update() override;
+  void OnDisable() override;
 
  private:
   void InitEventsSystem();

@@ -2,6 +2,7 @@
 // and the drag orbits.
 #include "controls/camera_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls_fixture.h"
@@ -11,21 +12,35 @@ namespace {
 class CameraTest : public ControlsTest {
  protected:
   void SetUp() override {
-    Step(60);  // the car settles; the game clock passes 1 s, so the follow turn is damped
+    Step(60);  // the car settles; the rig's first second (which snaps) is over in each test
+    panel = Panel(1);
+    drag = panel.drag;
+    view = car->GetComponent<CarView>();
+    MakeRig();
+    Step(61);
+  }
+  void MakeRig() {
+    if (rig) Object::DestroyImmediate(rig->gameObject());
     GameObject* go = GameObject::Create("Camera Rig");
     rig = go->AddComponent<Tarvello::CameraController>();
     cam = GameObject::Create("Camera", go->transform())->AddComponent<Camera>();
     cam->fieldOfView = 60;
     cam->nearClipPlane = 0.3f;
-    drag = GameObject::Create("Drag")->AddComponent<MobileDrag>();
     drag->camController = rig;
     rig->m_drag = drag;
-    view = car->GetComponent<CarView>();
-    Step();
+  }
+  // A finger on the open screen at `from`, moved `perFrame` pixels in each of `moves` frames,
+  // resting `rest` frames, then lifted.
+  void FingerDrag(Vector2 from, Vector2 perFrame, int moves, int rest = 0) {
+    Touch(TouchPhase::Began, from);
+    for (int i = 0; i < moves; ++i) Touch(TouchPhase::Moved, from += perFrame);
+    Step(rest);
+    Touch(TouchPhase::Ended, from);
   }
   Vector3 RigPosition() const { return rig->transform()->position(); }
   Vector3 RigAngles() const { return rig->transform()->eulerAngles(); }
 
+  ControlCanvas panel;
   Tarvello::CameraController* rig = nullptr;
   Camera* cam = nullptr;
   MobileDrag* drag = nullptr;
@@ -69,23 +84,55 @@ TEST_F(CameraTest, LeansWithASidewaysSlide) {
   EXPECT_NEAR(cam->transform()->localPosition().x, 1.5f * 3 * dt * (1 - 10 * dt), 1e-5);
 }
 
-TEST_F(CameraTest, SphereTestKeepsTheCameraOnThisSideOfAWall) {
-  Step(10);
+TEST_F(CameraTest, StartsBehindTheCarAtItsFirstFrameHoweverLongTheGameHasRun) {
+  // As a level after the menu: the game clock is long past 1 s when the rig is made.
+  body->SetPositionAndRotation(body->position(), Quaternion::Euler(0, 90, 0));
+  Step(30);
+  ASSERT_GT(Time::time, 2.f);
+  MakeRig();
+  Step();
+  EXPECT_NEAR(Mathf::DeltaAngle(RigAngles().y, 90), 0, 1.f) << "behind the car, not swinging in";
+  EXPECT_LT(RigPosition().x, car->transform()->position().x - 3);
+}
+
+TEST_F(CameraTest, ObstacleCheckEasesTheCameraInAndOut) {
   const Vector3 origin = car->transform()->position() + rig->upVector;
   const Vector3 wanted = rig->targetPosition - car->transform()->position();
   // No wall: the camera stands a near plane short of where it wants to be, on the same line.
-  EXPECT_NEAR(Vector3::Distance(RigPosition(), origin), wanted.magnitude() - 0.3f, 1e-3);
+  const float free = wanted.magnitude() - 0.3f;
+  EXPECT_NEAR(Vector3::Distance(RigPosition(), origin), free, 1e-3);
   EXPECT_NEAR(Vector3::Angle(RigPosition() - origin, wanted), 0, 0.1);
 
+  // Something comes between: the camera moves in within a fraction of a second, not at once.
   GameObject* wall = GameObject::Create("Wall");
   wall->transform()->SetPosition({0, 5, -4.5f});
   wall->AddComponent<BoxCollider>()->size = {20, 10, 1};
-  Step(2);
+  float largestStep = 0;
+  for (int i = 0; i < 30; ++i) {
+    const Vector3 before = RigPosition();
+    Step();
+    largestStep = std::max(largestStep, Vector3::Distance(before, RigPosition()));
+  }
   // The sphere (the near plane's half height plus 0.1) touches the wall's face at z = -4.
   const float radius = 0.3f * std::tan(30 * Mathf::Deg2Rad) + 0.1f;
-  EXPECT_NEAR(RigPosition().z, -4 + radius, 1e-3);
+  const float jump = free - Vector3::Distance(RigPosition(), origin);
+  ASSERT_GT(jump, 2.f);
+  EXPECT_LT(largestStep, 0.3f * jump);
+  EXPECT_GT(largestStep, 0.1f * jump) << "but quickly";
+  EXPECT_NEAR(RigPosition().z, -4 + radius, 0.02f);
   EXPECT_NEAR(RigPosition().x, origin.x, 1e-3);
   EXPECT_GT(RigPosition().y, origin.y);
+
+  // It goes: the camera eases back out.
+  Object::Destroy(wall);
+  largestStep = 0;
+  for (int i = 0; i < 180; ++i) {
+    const Vector3 before = RigPosition();
+    Step();
+    largestStep = std::max(largestStep, Vector3::Distance(before, RigPosition()));
+  }
+  EXPECT_LT(largestStep, 0.15f);
+  EXPECT_NEAR(Vector3::Distance(RigPosition(), origin), free, 0.05f);
 }
 
 TEST_F(CameraTest, NextCamCyclesTheViewsAndResetsTheRig) {
@@ -119,37 +166,54 @@ TEST_F(CameraTest, NextCamCyclesTheViewsAndResetsTheRig) {
 TEST_F(CameraTest, InteriorLookAroundStopsAtItsLimits) {
   drag->NextCam();
   struct Case {
-    float dragX, dragY;  // pixels per drag event, held
+    float dragX, dragY;  // pixels a frame, in two strokes of 20 frames: 150 degrees of yaw, 100 of pitch
     float yaw, pitch;
   };
-  for (Case c : {Case{200, -200, 60, 50}, Case{-200, 200, -50, 0}}) {
+  for (Case c : {Case{25, -25, 60, 50}, Case{-25, 25, -50, 0}}) {
     SCOPED_TRACE(c.yaw);
-    drag->orbitX = c.dragX;
-    drag->orbitY = c.dragY;
-    Step(120);
+    for (int stroke = 0; stroke < 2; ++stroke)
+      FingerDrag({640.f - 10 * c.dragX, 360.f - 10 * c.dragY}, {c.dragX, c.dragY}, 20);
+    Step(60);
     const Vector3 look = rig->orbitRotation.eulerAngles();
     EXPECT_NEAR(Mathf::DeltaAngle(look.y, c.yaw), 0, 0.05);
     EXPECT_NEAR(Mathf::DeltaAngle(look.x, c.pitch), 0, 0.05);
   }
 }
 
+TEST_F(CameraTest, OrbitTurnsWithTheFingersMovementNotWhileItRests) {
+  // 160 pixels in ten frames, then the finger rests a second before it lifts: 0.15 degrees a
+  // pixel, and nothing for the rest.
+  FingerDrag({400, 360}, {16, 0}, 10, 60);
+  EXPECT_NEAR(rig->orbitX, 24, 1e-3);
+  Step(30);
+  EXPECT_NEAR(rig->orbitX, 24, 1e-3);
+}
+
 TEST_F(CameraTest, FollowOrbitReturnsBehindTheCarOnceItDrivesOn) {
-  drag->orbitX = 100;  // a drag of 100 px a frame for ten frames
-  Step(10);
-  EXPECT_NEAR(rig->orbitX, 10 * 100 * 7.5f * 0.02f, 1e-3);
-  drag->orbitX = 0;
+  FingerDrag({200, 360}, {50, 0}, 10);
+  EXPECT_NEAR(rig->orbitX, 75, 1e-3);
   // Standing still, the camera stays where it was turned.
   Step(180);
-  EXPECT_NEAR(rig->orbitX, 150, 1e-3);
-  // Driving, it swings back once 2 s have passed above 10 km/h.
-  input->forwardGas = 1;
-  float fastFor = 0;
-  while (fastFor < 1.9f) {
-    Step();
-    if (rig->playerSpeed > 10) fastFor += Time::deltaTime;
-    ASSERT_LT(Time::time, 30) << "the car never got going";
-  }
-  EXPECT_NEAR(rig->orbitX, 150, 1e-3);
+  EXPECT_NEAR(rig->orbitX, 75, 1e-3);
+  auto driveFast = [&](float seconds) {
+    input->brake = 0;
+    input->forwardGas = 1;
+    float fastFor = 0;
+    while (fastFor < seconds) {
+      Step();
+      if (rig->playerSpeed > 10) fastFor += Time::deltaTime;
+      ASSERT_LT(Time::time, 60) << "the car never got going";
+    }
+  };
+  // Fast for a while, then down to a stop: slowing down starts the wait over.
+  driveFast(0.8f);
+  input->forwardGas = 0;
+  input->brake = 1;
+  while (rig->playerSpeed > 1) Step();
+  ASSERT_NEAR(rig->orbitX, 75, 1e-3);
+  driveFast(1.9f);
+  EXPECT_NEAR(rig->orbitX, 75, 1e-3);
+  // Driving on, it swings back once 2 s have passed above 10 km/h.
   Step(12);
   EXPECT_EQ(rig->orbitX, 0);
 }

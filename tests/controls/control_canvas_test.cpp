@@ -1,5 +1,7 @@
 // The control canvas as a player meets it: fingers on its buttons reach the right operations.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "controls_fixture.h"
 
@@ -60,17 +62,69 @@ TEST_F(ControlCanvasTest, TapsOnGearResetAndCamera) {
   EXPECT_EQ(panel.drag->nextCamIndex, 1);
 }
 
+// Reads the drag surface's movement in the frame's late update, as the chase camera does.
+struct MovementLog : Component {
+  Ref<MobileDrag> drag;
+  std::vector<Vector2> seen;
+  void LateUpdate() override { seen.push_back(drag ? drag->Movement() : Vector2::zero); }
+};
+
 TEST_F(ControlCanvasTest, DragsOnTheOpenScreenOrbitTheCamera) {
+  auto* log = GameObject::Create("Log")->AddComponent<MovementLog>();
+  log->drag = panel.drag;
   const Vector2 middle{640, 400};
   Touch(TouchPhase::Began, middle);
   Touch(TouchPhase::Moved, middle + Vector2{30, -12});
-  EXPECT_EQ(panel.drag->orbitX, 30);
-  EXPECT_EQ(panel.drag->orbitY, -12);
-  Step(5);  // a resting finger keeps the last rate
-  EXPECT_EQ(panel.drag->orbitX, 30);
-  Touch(TouchPhase::Ended, middle + Vector2{30, -12});
+  EXPECT_EQ(log->seen.back(), (Vector2{30, -12}));
+  Step(5);  // a resting finger moves nothing
+  EXPECT_EQ(log->seen.back(), Vector2::zero);
+  Touch(TouchPhase::Moved, middle + Vector2{40, -12});
+  EXPECT_EQ(log->seen.back(), (Vector2{10, 0}));
+  Touch(TouchPhase::Ended, middle + Vector2{40, -12});
   EXPECT_EQ(panel.drag->orbitX, 0);
   EXPECT_EQ(panel.drag->orbitY, 0);
+}
+
+TEST_F(ControlCanvasTest, FingersOnAHiddenPanelLetGo) {
+  // A finger holds a widget when the panel hides (a pause); it comes up while the panel is
+  // hidden, or after it is back. Either way nothing stays held.
+  Prefs::SetInt("control", 0);
+  panel.canvas->gameObject()->SetActive(false);
+  panel.canvas->gameObject()->SetActive(true);  // with the wheel
+  Step();
+  struct Case {
+    const char* widget;
+    Vector2 move;  // the finger's movement before the panel hides
+    std::function<bool()> held;
+  };
+  const Case cases[] = {
+      {"Gas", {}, [&] { return input->forwardGas != 0; }},
+      {"Handbrake", {}, [&] { return input->handbrake != 0; }},
+      {"Steering/Wheel", {60, -60}, [&] { return panel.steering->wheelBeingHeld || Steering::GetAngle() != 0; }},
+      {"Camera Drag", {40, 0}, [&] { return panel.drag->Movement() != Vector2::zero || panel.drag->orbitX != 0; }},
+  };
+  for (bool liftWhileHidden : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.widget) + (liftWhileHidden ? ", lifted while hidden" : ", lifted after"));
+      RectTransform* r = Widget(c.widget);
+      ASSERT_NE(r, nullptr);
+      Vector2 p = c.move == Vector2::zero ? Centre(r) : Vector2{640, 400};
+      if (std::string(c.widget) == "Steering/Wheel") p = Centre(r) + Vector2{0, 80};
+      Touch(TouchPhase::Began, p);
+      if (c.move != Vector2::zero) {
+        Touch(TouchPhase::Moved, p += c.move * 0.5f);
+        Touch(TouchPhase::Moved, p += c.move * 0.5f);
+      }
+      ASSERT_TRUE(c.held());
+      panel.canvas->gameObject()->SetActive(false);
+      Step();
+      if (liftWhileHidden) Touch(TouchPhase::Ended, p);
+      panel.canvas->gameObject()->SetActive(true);
+      Step(60);  // the wheel springs back within a second
+      if (!liftWhileHidden) Touch(TouchPhase::Ended, p);
+      Step();
+      EXPECT_FALSE(c.held());
+    }
 }
 
 TEST_F(ControlCanvasTest, EveryWidgetHasItsArt) {

@@ -1,5 +1,6 @@
 // The driving panel: what its button operations do to the car, the reset limiter, the layout
 // of each control scheme and what hiding the panel does.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,14 +135,40 @@ TEST_F(ControlUITest, ResetsAtMostOncePerSecondOfGameTime) {
   EXPECT_TRUE(ui->resetLimiter);
 }
 
-TEST_F(ControlUITest, HidingThePanelTurnsTheBrakeGlowOffButKeepsTheBrake) {
-  ui->Brake();
-  EXPECT_TRUE(effects->brakeLightObject->activeSelf());
+TEST_F(ControlUITest, HidingThePanelReleasesEverythingHeld) {
+  // A pause, the pick-up or a result panel hides the panel while a finger holds a button: the
+  // release never reaches the hidden button, so hiding lets go of it.
+  struct Case {
+    const char* op;
+    std::function<bool()> held;
+  };
+  const Case cases[] = {
+      {"Gas", [&] { return input->forwardGas != 0; }},
+      {"Brake", [&] { return input->brake != 0 || effects->brakeLightObject->activeSelf(); }},
+      {"Handbrake", [&] { return input->handbrake != 0; }},
+      {"ArrowLeft", [] { return ArrowControl::left; }},
+      {"ArrowRight", [] { return ArrowControl::right; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    ui->CallAction(c.op);
+    ASSERT_TRUE(c.held());
+    Hide();
+    EXPECT_FALSE(c.held());
+    Show();
+    EXPECT_FALSE(c.held());
+  }
+  // In reverse gear too, and the arrows' steering goes back to the centre once shown.
+  ui->GearD();
+  ui->Gas();
+  ui->ArrowRight();
+  Step(20);
+  ASSERT_GT(input->steering, 0.5f);
   Hide();
-  EXPECT_FALSE(effects->brakeLightObject->activeSelf());
-  EXPECT_EQ(input->brake, 1);
+  EXPECT_EQ(input->reverseGas, 0);
   Show();
-  EXPECT_FALSE(effects->brakeLightObject->activeSelf());
+  Step(20);
+  EXPECT_EQ(input->steering, 0);
 }
 
 TEST_F(ControlUITest, EachShowAppliesTheStoredScheme) {

@@ -1,5 +1,6 @@
 // The steering wheel, turned by injected touches on the control canvas.
 #include <cmath>
+#include <functional>
 
 #include "controls_fixture.h"
 
@@ -28,11 +29,30 @@ class SteeringTest : public ControlsTest {
   Vector2 centre;
 };
 
-TEST_F(SteeringTest, CentreIsTheWheelImagesMiddleOnScreenTakenOnce) {
+TEST_F(SteeringTest, CentreFollowsTheWheelWhenItMovesOrTheScreenChanges) {
   EXPECT_EQ(centre, Centre(wheel->rectT));
-  wheel->rectT->SetAnchoredPosition({200, 100, 0});
-  Step();
-  EXPECT_EQ(wheel->centerPoint, centre);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the widget moved", [&] { wheel->rectT->SetAnchoredPosition({200, 100, 0}); }},
+      {"the window resized", [&] { Screen::width = 1920, Screen::height = 1080; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vector2 before = wheel->centerPoint;
+    c.change();
+    Step();
+    EXPECT_NE(wheel->centerPoint, before);
+    EXPECT_EQ(wheel->centerPoint, Centre(wheel->rectT));
+    // And a turn measures from there: a quarter turn clockwise steers right.
+    centre = wheel->centerPoint;
+    Turn(0, {45, 90});
+    EXPECT_NEAR(Steering::GetAngle(), 90, 1e-3);
+    Touch(TouchPhase::Ended, At(90));
+    Step(60);
+  }
 }
 
 TEST_F(SteeringTest, FollowsTheFingerClockwiseAndSteersRight) {

@@ -26,7 +26,7 @@ constexpr int kPadAxisCount = input_backend::kPadAxes;
 
 // One queued change, from the platform or injected; applied at the next frame start.
 struct Event {
-  enum class Kind { Touch, MouseButton, MouseMove, Key, PadButton, PadAxis } kind;
+  enum class Kind { Touch, MouseButton, MouseMove, Key, PadButton, PadAxis, FocusLost } kind;
   int id = 0;  // finger id, mouse button, pad button or pad axis
   TouchPhase phase = TouchPhase::Began;
   Vector2 position;
@@ -173,6 +173,19 @@ void Apply(const Event& e, std::vector<Event>& fingerEvents) {
       }
       break;
     }
+    case Event::Kind::FocusLost:
+      // The window no longer hears the releases: everything held is let go now.
+      for (int k = 1; k < kKeyCount; ++k)
+        if (s.keys[k]) s.keysUp[k] = true;
+      s.keys = {};
+      for (int b = 0; b < 3; ++b)
+        if (s.held[b]) s.released[b] = true;
+      s.held = {};
+      s.mouseFinger = s.mirrorFinger = false;
+      s.deviceFingers.clear();
+      for (const Touch& t : s.touches)
+        if (!Terminal(t.phase)) fingerEvents.push_back({Event::Kind::Touch, t.fingerId, TouchPhase::Canceled, t.position});
+      break;
     case Event::Kind::PadButton:
       if (e.id < 0 || e.id >= kPadButtonCount) break;
       s.injectedButtons[e.id] = e.down;
@@ -290,6 +303,8 @@ void Minimized(bool minimized) {
 
 void Backgrounded(bool background) { SetPaused(background); }
 
+void FocusLost() { S().queue.push_back({Event::Kind::FocusLost, 0, {}, {}, false, false, KeyCode::None, 0.f}); }
+
 }  // namespace input_backend
 
 // ---- Input -------------------------------------------------------------------------------------
@@ -393,6 +408,8 @@ void Input::InjectGamepadButton(GamepadButton button, bool down) {
 void Input::InjectGamepadAxis(GamepadAxis axis, float value) {
   S().queue.push_back({Event::Kind::PadAxis, static_cast<int>(axis), {}, {}, false, false, KeyCode::None, value});
 }
+
+void Input::InjectFocusLost() { input_backend::FocusLost(); }
 
 void Input::SimulateAcceleration(Vector3 g) { S().simulated = g; }
 

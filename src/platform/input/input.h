@@ -96,6 +96,9 @@ class Input {
   // reads whichever of the two is further from rest. Values beyond the axis's range are clamped.
   static void InjectGamepadButton(GamepadButton button, bool down);
   static void InjectGamepadAxis(GamepadAxis axis, float value);
+  // The window loses focus: held keys and mouse buttons are released and fingers cancelled at
+  // the next frame start, as when the platform reports it (the releases would never come).
+  static void InjectFocusLost();
   // Replaces the sensor (or the desktop's keys) with a fixed reading until the engine is reset.
   static void SimulateAcceleration(Vector3 g);
 

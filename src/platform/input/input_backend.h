@@ -28,5 +28,7 @@ void Finger(std::int64_t deviceFinger, TouchPhase phase, Vector2 screen);
 void Resized(int pixelWidth, int pixelHeight);
 void Minimized(bool minimized);
 void Backgrounded(bool background);
+// The window lost the keyboard and mouse: what is held is released (a touch is cancelled).
+void FocusLost();
 
 }  // namespace input_backend

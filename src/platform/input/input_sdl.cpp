@@ -85,6 +85,7 @@ void OnWindowEvent(const SDL_WindowEvent& w) {
     }
     case SDL_WINDOWEVENT_MINIMIZED: input_backend::Minimized(true); break;
     case SDL_WINDOWEVENT_RESTORED: input_backend::Minimized(false); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: input_backend::FocusLost(); break;
     default: break;
   }
 }

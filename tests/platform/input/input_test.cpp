@@ -372,6 +372,37 @@ TEST_F(SdlEventTest, BackgroundAndMinimisePauseTheApplication) {
   EXPECT_FALSE(engine.applicationPaused());
 }
 
+TEST_F(SdlEventTest, LosingFocusReleasesWhatIsHeld) {
+  // Keys, the mouse's finger and a touch are held when the window loses focus: their releases
+  // will never come, so they are let go with one-frame edges, as real releases.
+  Input::InjectKey(KeyCode::W, true);
+  Input::InjectKey(KeyCode::Space, true);
+  Input::InjectMouseButton(0, true, {100, 100});
+  Input::InjectTouch(4, TouchPhase::Began, {600, 300});
+  Step(2);
+  ASSERT_TRUE(Input::GetKey(KeyCode::W));
+  ASSERT_EQ(Input::touchCount(), 2);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  Step();
+  EXPECT_FALSE(Input::GetKey(KeyCode::W));
+  EXPECT_FALSE(Input::GetKey(KeyCode::Space));
+  EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  ASSERT_EQ(Input::touchCount(), 2);
+  for (const Touch& t : Input::touches()) EXPECT_EQ(t.phase, TouchPhase::Canceled);
+  Step();
+  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_FALSE(Input::GetKeyUp(KeyCode::W));
+  // Pressed again after focus returns, they work as before.
+  Input::InjectKey(KeyCode::W, true);
+  Input::InjectMouseButton(0, true, {100, 100});
+  Step();
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::W));
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::touchCount(), 1);
+}
+
 TEST_F(SdlEventTest, ResizeReachesTheHandlerAndQuitStopsTheEngine) {
   std::pair<int, int> size;
   Input::SetResizeHandler([&](int w, int h) { size = {w, h}; });
