@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 
 #include "level/character.h"
+#include "level/courses.h"
 #include "level/game_manager.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -48,52 +47,6 @@ CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre) {
 }
 
 // ---- the route ---------------------------------------------------------------------------------
-
-std::vector<Vector3> FindRoute(const LaneGraph& lanes, Vector3 from, Vector3 to, float step) {
-  std::vector<Vector3> out;
-  const LaneGraph::Projection a = lanes.Nearest(from), b = lanes.Nearest(to);
-  if (a.edge < 0 || b.edge < 0) return out;
-  step = std::max(step, 0.5f);
-  auto sample = [&](int edge, float s0, float s1) {
-    const int n = std::max(1, static_cast<int>(std::ceil((s1 - s0) / step)));
-    for (int i = out.empty() ? 0 : 1; i <= n; ++i) out.push_back(lanes.PointAt(edge, s0 + (s1 - s0) * i / n));
-  };
-  if (a.edge == b.edge && b.s >= a.s) {
-    sample(a.edge, a.s, b.s);
-    return out;
-  }
-  // Dijkstra over the lane ends, starting at the end of the car's lane.
-  const int nodes = lanes.nodeCount();
-  std::vector<float> dist(nodes, Mathf::Infinity);
-  std::vector<int> via(nodes, -1);  // the edge that reached each node
-  using Entry = std::pair<float, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-  const int start = lanes.To(a.edge), goal = lanes.From(b.edge);
-  dist[start] = lanes.Length(a.edge) - a.s;
-  open.push({dist[start], start});
-  while (!open.empty()) {
-    const auto [d, n] = open.top();
-    open.pop();
-    if (d > dist[n]) continue;
-    if (n == goal) break;
-    for (int e : lanes.Outgoing(n)) {
-      const int m = lanes.To(e);
-      const float nd = d + lanes.Length(e);
-      if (nd < dist[m]) {
-        dist[m] = nd, via[m] = e;
-        open.push({nd, m});
-      }
-    }
-  }
-  if (dist[goal] == Mathf::Infinity) return out;
-  std::vector<int> edges;
-  for (int n = goal; n != start; n = lanes.From(via[n])) edges.push_back(via[n]);
-  std::reverse(edges.begin(), edges.end());
-  sample(a.edge, a.s, lanes.Length(a.edge));
-  for (int e : edges) sample(e, 0.f, lanes.Length(e));
-  sample(b.edge, 0.f, b.s);
-  return out;
-}
 
 float DistanceToRoute(const std::vector<Vector3>& route, Vector3 p, std::size_t* segment) {
   float best = Mathf::Infinity;
@@ -158,10 +111,11 @@ void LevelMinimap::KeepRoute() {
     return;
   }
   const Vector3 p = car->transform()->position(), target = finish->transform()->position();
+  const Quaternion heading = car->transform()->rotation(), arrival = finish->transform()->rotation();
   std::size_t segment = 0;
   const bool moved = !havePlan_ || Vector3::Distance(target, plannedTarget_) > 1.f;
   if (moved || DistanceToRoute(planned_, p, &segment) > offRouteDistance) {
-    planned_ = FindRoute(*lanes, p, target);
+    planned_ = RoutePoints(*lanes, PlanRoute(*lanes, p, heading, target, arrival), 4.f);
     plannedTarget_ = target;
     havePlan_ = true;
     segment = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The level's side of the minimap: the picture of the city's static streets (painted once), the
-// route along the lane graph from the player's car to the current target (the passenger, then
+// route along the lane graph (the courses' route planner) from the player's car to the current target (the passenger, then
 // the drop-off), and the markers of the passenger and the traffic cars.
 #include <memory>
 #include <vector>
@@ -18,11 +18,6 @@ struct CityMapPicture {
   Rect area;
 };
 CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre = 2.f);
-
-// The shortest way along the lanes (with the junction turns) from the lane nearest `from` to the
-// lane nearest `to`, as points about `step` metres apart from the one to the other. Empty when
-// the graph is empty or the target cannot be reached.
-std::vector<Vector3> FindRoute(const LaneGraph& lanes, Vector3 from, Vector3 to, float step = 4.f);
 
 // Distance on the ground (x, z) from p to the polyline, and the index of the nearest segment.
 float DistanceToRoute(const std::vector<Vector3>& route, Vector3 p, std::size_t* segment = nullptr);
