@@ -11,6 +11,7 @@
 
 #include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
+#include "app/rig_scene.h"
 #include "app/autopilot.h"
 #include "app/shopper.h"
 #include "app/input_script.h"
@@ -132,8 +133,10 @@ int main(int argc, char** argv) {
     DriveScene::Build();
     GameObject::Create("BackKey")->AddComponent<BackKeyQuit>();
   });
+  engine.RegisterScene(RigScene::kBuildIndex, "rig", [] { RigScene::Build(); });
   engine.LoadScene(0);
   if (options->drive) engine.LoadScene(DriveScene::kBuildIndex);
+  if (options->rig) engine.LoadScene(RigScene::kBuildIndex);
   if (options->level > 0 && SaveManager::instance) {
     SaveManager::instance->selectedLevel = options->level;
     engine.LoadScene(LevelScene::kBuildIndex);

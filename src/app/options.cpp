@@ -35,6 +35,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.shop = true;
     } else if (a == "--events") {
       o.events = true;
+    } else if (a == "--rig") {
+      o.rig = true;
     } else if (a == "--drive") {
       o.drive = true;
     } else if (a == "--no-render") {
@@ -82,6 +84,7 @@ std::string OptionsHelp(const std::string& program) {
          "  --level N           start level N instead of the menu\n"
          "  --autoplay          let the autopilot play\n"
          "  --drive             drive freely in the city with traffic\n"
+         "  --rig               the test rig: a car hovering over the city, with its key help (F1)\n"
          "  --screenshot PATH   write the last frame as a PNG\n"
          "  --size WxH          frame size (default 1280x720)\n"
          "  --data-dir DIR      keep the player's files in DIR\n"

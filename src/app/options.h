@@ -13,6 +13,7 @@ struct Options {
   bool shop = false;  // the autopilot spends its winnings in the garage
   bool events = false;
   bool drive = false;  // free drive in the city instead of the start scene
+  bool rig = false;    // the hover test rig instead of the start scene
   bool noRender = false;  // skip drawing (the last frame is still drawn for --screenshot)
   std::string then;       // after a level's result: "next", "menu" or "restart"
   std::string screenshot;

@@ -8,6 +8,8 @@
 #include "controls/control_ui.h"
 #include "controls/mobile_drag.h"
 #include "controls/steering.h"
+#include "controls/testrig/car_physics.h"
+#include "controls/testrig/cgui.h"
 #include "level/game_manager.h"
 #include "level/minimap_panels.h"
 #include "platform/minimap/minimap.h"
@@ -202,6 +204,26 @@ void RegisterGameFields() {
     float longest = 0;
     for (const TrafficCar* car : traffic->cars()) longest = std::max(longest, car->heldTime());
     return Value{FieldValue{double(longest)}};
+  });
+
+  // The test rig: the car's height over the ground below it, the hover on, the help shown.
+  ScriptFields::Register("rigHeight", []() -> Value {
+    CarPhysics* car = Object::FindObjectOfType<CarPhysics>();
+    if (!car) return Value{};
+    RaycastHit hit;
+    const Rigidbody* body = car->GetComponent<Rigidbody>();
+    if (!Physics::Raycast(car->transform()->position() + Vector3::up * 0.05f, Vector3::down, 100.f, &hit,
+                          Physics::DefaultRaycastLayers, {body}))
+      return Value{};
+    return Value{FieldValue{double(hit.distance - 0.05f)}};
+  });
+  ScriptFields::Register("rigEngine", [] {
+    CarPhysics* car = Object::FindObjectOfType<CarPhysics>();
+    return car ? Value{FieldValue{car->engineOn}} : Value{};
+  });
+  ScriptFields::Register("rigHelp", [] {
+    CGUI* help = Object::FindObjectOfType<CGUI>();
+    return help ? Value{FieldValue{help->showHelp}} : Value{};
   });
 
   // The engine.

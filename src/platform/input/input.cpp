@@ -468,3 +468,34 @@ FingerList FingerFilter::GetFingers(bool ignoreUpFingers) const {
   }
   return FingerList(std::move(out));
 }
+
+// ---- the cursor ----------------------------------------------------------------------------------
+
+namespace {
+struct CursorState {
+  bool locked = false, visible = true;
+};
+CursorState& TheCursor() {
+  static CursorState c;
+  return c;
+}
+const bool g_cursorReset = [] {
+  Engine::AddResetHook([] { TheCursor() = CursorState{}; });
+  return true;
+}();
+}  // namespace
+
+bool Cursor::locked() { return TheCursor().locked; }
+bool Cursor::visible() { return TheCursor().visible; }
+void Cursor::SetLocked(bool locked) {
+  (void)g_cursorReset;
+  if (TheCursor().locked == locked) return;
+  TheCursor().locked = locked;
+  input_backend::ApplyCursor(TheCursor().locked, TheCursor().visible);
+}
+void Cursor::SetVisible(bool visible) {
+  (void)g_cursorReset;
+  if (TheCursor().visible == visible) return;
+  TheCursor().visible = visible;
+  input_backend::ApplyCursor(TheCursor().locked, TheCursor().visible);
+}

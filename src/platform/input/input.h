@@ -109,6 +109,16 @@ class Input {
   // Both registrations are cleared when a new engine starts.
 };
 
+// The mouse cursor over the window: locked (held in the window; only its movement reports) and
+// shown. Without a window these are just the values last set; a new engine starts unlocked and shown.
+class Cursor {
+ public:
+  static bool locked();
+  static void SetLocked(bool locked);
+  static bool visible();
+  static void SetVisible(bool visible);
+};
+
 // The fingers this frame, as taken from a FingerFilter, with the two-finger gesture measures.
 class FingerList {
  public:

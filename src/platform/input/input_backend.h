@@ -19,6 +19,9 @@ bool OpenAccelerometer();
 // Gravity in g along the screen's axes; false when no reading came.
 bool ReadAccelerometer(Vector3& gravity);
 
+// Applies the cursor's lock and visibility to the window (nothing without one).
+void ApplyCursor(bool locked, bool visible);
+
 // ---- the portable side, called by Pump -------------------------------------------------------
 void Key(KeyCode key, bool down);
 void MouseMove(Vector2 screen);

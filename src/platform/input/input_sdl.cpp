@@ -171,6 +171,12 @@ bool Pump(bool (&padButtons)[kPadButtons], float (&padAxes)[kPadAxes]) {
   return SamplePad(padButtons, padAxes);
 }
 
+void ApplyCursor(bool locked, bool visible) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 bool OpenAccelerometer() {
   static bool tried = false;
   if (tried) return g_accelerometer != nullptr;
