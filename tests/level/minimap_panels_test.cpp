@@ -70,17 +70,19 @@ TEST_F(BigPanelTest, MOpensAndClosesTheLargeMapHandingTheCameraOverAndScalingIte
   EXPECT_TRUE(log.Has(Log::Level::Info, "disable panel"));
 }
 
-TEST_F(BigPanelTest, BackKeyClosesTheOpenMapAndDoesNothingWhenClosed) {
+TEST_F(BigPanelTest, ClosingAClosedMapOrOpeningAnOpenOneChangesNothing) {
+  // The back key closes the map through the level manager; with the map closed nothing happens.
   LogCapture log;
-  Press(KeyCode::Escape);
+  panels->SetActiveBigPanel(false);
   EXPECT_FALSE(panel->activeSelf());
   EXPECT_FALSE(log.Has(Log::Level::Info, "disable panel"));
+  EXPECT_TRUE(log.Has(Log::Level::Info, "set active big"));
   EXPECT_EQ(item->size, (Vector3{3, 4, 5}));
   EXPECT_TRUE(small->enabled());
   panels->SetActiveBigPanel(true);
   panels->SetActiveBigPanel(true);  // already open: sizes are not doubled twice
   EXPECT_EQ(item->size, (Vector3{6, 8, 10}));
-  Press(KeyCode::Escape);
+  panels->SetActiveBigPanel(false);
   EXPECT_FALSE(panel->activeSelf());
   EXPECT_EQ(item->size, (Vector3{3, 4, 5}));
 }
