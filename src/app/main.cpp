@@ -158,12 +158,14 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   const bool headless = Display::IsHeadless();
+  const bool fixedStep = headless || options->noRender;
   if (options->frames < 0 && !script)
     Log::Info(headless ? "Running offscreen with no window; press Ctrl+C to stop (or pass --frames N)."
                        : "Close the window or press Escape to quit.");
 
-  // Offscreen, each frame is a fixed 1/60 s of game time, as fast as the machine goes (an
-  // open-ended run keeps to 60 frames a second); a window runs on the wall clock.
+  // Offscreen or without drawing, each frame is a fixed 1/60 s of game time, as fast as the machine
+  // goes; an open-ended offscreen run that draws keeps to 60 frames a second. A window that draws
+  // runs on the wall clock.
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto next = last;
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
   bool lastFrameDrawn = false;
   for (int frame = 0; !g_stop && !engine.quitRequested() && (options->frames < 0 || frame < options->frames); ++frame) {
     float dt = 1.f / 60.f;
-    if (!headless) {
+    if (!fixedStep) {
       auto now = Clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
     lastFrameDrawn = Display::IsDrawing();
     engine.Step(dt);
     // A script sets the pace itself: its runs go as fast as the machine allows.
-    if (headless && options->frames < 0 && !script) std::this_thread::sleep_until(next += frameTime);
+    if (headless && options->frames < 0 && !script && !options->noRender)
+      std::this_thread::sleep_until(next += frameTime);
   }
   int status = 0;
   if (!options->screenshot.empty()) {

@@ -15,6 +15,10 @@ struct DisplayState {
   EGLContext eglContext = EGL_NO_CONTEXT;
   Engine* installedOn = nullptr;
   bool hookAdded = false;
+  // One fence per frame in flight: without a present nothing else stops the driver from queueing
+  // frames without limit (memory grows, and timings taken in the game lie).
+  GLsync fences[2] = {nullptr, nullptr};
+  int fenceSlot = 0;
 };
 DisplayState g;
 bool g_drawing = true;
@@ -52,6 +56,25 @@ void Present() {
   if (g.open && g_drawing) window::Present();
 }
 
+// Waits for the frame before last to finish, then fences this one: at most two frames in flight.
+void BoundFramesInFlight() {
+  if (!g.open || !g_drawing) return;
+  GLsync& fence = g.fences[g.fenceSlot];
+  if (fence) {
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+    glDeleteSync(fence);
+  }
+  fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  g.fenceSlot = (g.fenceSlot + 1) % 2;
+}
+
+void DropFences() {
+  for (GLsync& f : g.fences) {
+    if (f) glDeleteSync(f);
+    f = nullptr;
+  }
+}
+
 void InstallSystems() {
   if (!Engine::HasCurrent()) return;
   Engine& engine = Engine::Current();
@@ -59,6 +82,7 @@ void InstallSystems() {
     if (g_drawing) pipeline::RenderFrame();
   }, 0);
   engine.AddSystem(Engine::Stage::Render, [] { Present(); }, 1000);
+  engine.AddSystem(Engine::Stage::Render, [] { BoundFramesInFlight(); }, 2000);
   g.installedOn = &engine;
 }
 
@@ -92,6 +116,7 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
 
 void Display::Close() {
   if (!g.open) return;
+  DropFences();
   gpu::OnContextLost();
   window::Close();
   if (g.eglDisplay != EGL_NO_DISPLAY) {

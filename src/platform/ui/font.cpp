@@ -85,11 +85,12 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
 
 namespace {
 
-// content/ui/fonts.json: the file names of the two UI fonts and the folders to look in.
+// content/ui/fonts.json: the file names of the two UI fonts and the folders to look in (relative
+// ones inside the content folder, so a package carries its fonts).
 struct FontsFile {
   std::string regular = "DejaVuSans.ttf";
   std::string bold = "DejaVuSans-Bold.ttf";
-  std::vector<std::string> folders;
+  std::vector<std::string> folders = {"ui/fonts"};
   template <class V>
   void Visit(V& v) {
     v("regular", regular);
@@ -114,7 +115,8 @@ std::string Font::DefaultPath(bool bold) {
   const std::string& name = bold ? setting.bold : setting.regular;
   for (const auto& folder : folders) {
     std::error_code ec;
-    const auto candidate = std::filesystem::path(folder) / name;
+    const std::filesystem::path dir(folder);
+    const auto candidate = (dir.is_absolute() ? dir : std::filesystem::path(Paths::ContentPath(folder))) / name;
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
   }
   return {};
@@ -128,8 +130,8 @@ std::shared_ptr<Font> Font::Default(bool bold) {
     tried[i] = true;
     const std::string path = DefaultPath(bold);
     if (path.empty())
-      Log::Error(std::string("UI font not installed: ") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf") +
-                 " (Debian package fonts-dejavu-core)");
+      Log::Error(std::string("UI font missing: ") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf") +
+                 " (content/ui/fonts)");
     else
       fonts[i] = Load(path);
   }

@@ -1,15 +1,17 @@
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "ui_fixture.h"
 
 namespace {
 
 class TextLayoutTest : public UITest {
  protected:
-  void SetUp() override { ASSERT_NE(Font::Default(), nullptr) << "DejaVu Sans (fonts-dejavu-core) must be installed"; }
+  void SetUp() override { ASSERT_NE(Font::Default(), nullptr) << "DejaVu Sans must be in content/ui/fonts"; }
 
   // A text in a w x h rectangle whose local origin is its bottom-left corner.
   Text* MakeText(std::string s, float w, float h, int size = 20) {
@@ -123,3 +125,13 @@ TEST_F(TextLayoutTest, EveryLetterOfTheSixLanguagesHasAGlyph) {
 }
 
 }  // namespace
+
+// A package carries the content folder and nothing of the system's: both UI fonts are found there.
+TEST(UIFont, BothStylesComeFromTheContentFolder) {
+  unsetenv("GAME_FONT_DIR");
+  for (const bool bold : {false, true}) {
+    const std::string path = Font::DefaultPath(bold);
+    EXPECT_EQ(path, Paths::ContentPath(bold ? "ui/fonts/DejaVuSans-Bold.ttf" : "ui/fonts/DejaVuSans.ttf"));
+    EXPECT_NE(Font::Load(path), nullptr) << path;
+  }
+}
