@@ -1,5 +1,7 @@
 #include "app/script_fields.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <utility>
 
@@ -280,6 +282,38 @@ void RegisterGameFields() {
   ScriptFields::Register("showroomCar", [] {
     Garage* garage = Object::FindObjectOfType<Garage>();
     return garage && garage->currentCar ? Int(garage->carIndex) : Value{};
+  });
+
+  // owned:N: car N is the player's; part:rim (carColor, windowColor, wrap): the part the car on
+  // show wears now (a preview included); partOwned:rim.N: car on show owns that part.
+  ScriptFields::Register("owned", [](std::string_view car) -> Value {
+    SaveManager* sm = SaveManager::instance;
+    const int i = std::atoi(std::string(car).c_str());
+    if (!sm || i < 0 || i >= static_cast<int>(sm->carDatas.carDataSlots.size())) return Value{};
+    return Value{FieldValue{static_cast<bool>(sm->carDatas.carDataSlots[i].isCarUnlocked)}};
+  });
+  ScriptFields::Register("part", [](std::string_view kind) -> Value {
+    Garage* garage = Garage::instance;
+    if (!garage) return Value{};
+    if (kind == "rim") return Int(garage->rimIndex);
+    if (kind == "carColor") return Int(garage->carColorIndex);
+    if (kind == "windowColor") return Int(garage->windowIndex);
+    if (kind == "wrap") return Int(garage->wrapIndex);
+    return Value{};
+  });
+  ScriptFields::Register("partOwned", [](std::string_view what) -> Value {
+    Garage* garage = Garage::instance;
+    SaveManager* sm = SaveManager::instance;
+    const std::size_t dot = what.find('.');
+    if (!garage || !sm || dot == std::string_view::npos || garage->carIndex >= static_cast<int>(sm->carDatas.carDataSlots.size()))
+      return Value{};
+    const CarDataSlots& slot = sm->carDatas.carDataSlots[garage->carIndex];
+    const std::string_view kind = what.substr(0, dot);
+    const int i = std::atoi(std::string(what.substr(dot + 1)).c_str());
+    const std::vector<bool>* flags = kind == "rim" ? &slot.rims : kind == "carColor" ? &slot.carColors
+                                   : kind == "windowColor" ? &slot.windows : kind == "wrap" ? &slot.wraps : nullptr;
+    if (!flags || i < 0 || i >= static_cast<int>(flags->size())) return Value{};
+    return Value{FieldValue{static_cast<bool>((*flags)[i])}};
   });
 
   // shown:NAME: active and on screen, whatever is over it (a banner that lets touches through).
