@@ -117,7 +117,14 @@ Routine Garage::FirstCars() {
   if (carIndex < 0 || carIndex >= kCars) carIndex = 0;
   const int p = carOrderIndex = SetOrderIndex(carIndex);
   const int L = kCars;
-  LoadFirstCar(carIndex);
+  // The player's own car is on show from the first frame, built here rather than in the loader's
+  // background, so a menu looks the same however busy the machine is; the rest load in the background.
+  inFlight_[carIndex] = true;
+  OnLoaded(Instantiate(carAddress + std::to_string(carIndex) + ".prefab", carTransform ? carTransform->transform() : nullptr));
+  if (!cars[carIndex]) {
+    inFlight_[carIndex] = false;
+    LoadFirstCar(carIndex);
+  }
   if (p == 0) {
     LoadCar(carOrder[1]);
     LoadCar(carOrder[L - 1]);
