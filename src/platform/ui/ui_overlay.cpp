@@ -239,6 +239,10 @@ void UIOverlay::Draw() {
     const size_t begin = vertices.size();
     const Rect visible = e.clipped ? Intersect(e.clip, screen) : screen;
     for (size_t q = 0; q + 3 < mesh.vertices.size(); q += 4) {
+      // A quad of no opacity changes no pixel: not drawn (a clear drag area covers the screen),
+      // while its graphic stays a hit target.
+      const UIVertex* in = &mesh.vertices[q];
+      if (in[0].color.a == 0 && in[1].color.a == 0 && in[2].color.a == 0 && in[3].color.a == 0) continue;
       UIVertex quad[4];
       for (int k = 0; k < 4; ++k) {
         quad[k] = mesh.vertices[q + k];

@@ -174,3 +174,25 @@ TEST_F(OverlayPixelsTest, LaterSiblingsDrawOverEarlierOnesAndMasksClip) {
 }
 
 }  // namespace
+
+// A clear full-screen image (the camera drag area) is not drawn, yet still takes the touches over
+// what lies under it; the picture is the same as without it.
+TEST_F(OverlayPixelsTest, ClearGraphicsAreHitTargetsButNotDrawn) {
+  Image* panel = ImageBox(root, 100, 100, 200, 200, "panel");
+  panel->color = Color::red;
+  Step();
+  const int quadsBefore = UIOverlay::quadsLastFrame();
+  const Color32 before = At(150, 150);
+
+  Image* drag = ImageBox(root, 0, 0, 1280, 720, "drag");
+  drag->color = Color(1, 1, 1, 0);
+  Step();
+  EXPECT_EQ(UIOverlay::quadsLastFrame(), quadsBefore);
+  EXPECT_EQ(At(150, 150), before);
+  EXPECT_EQ(EventSystem::RaycastTop({150, 150}), drag->gameObject());
+
+  drag->color = Color(1, 1, 1, 0.01f);  // faint but there: drawn
+  Step();
+  EXPECT_GT(UIOverlay::quadsLastFrame(), quadsBefore);
+}
+
