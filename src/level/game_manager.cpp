@@ -270,6 +270,7 @@ void GameManager::MissionCompleted() {
         .Add("levelBonus", r.levelBonus)
         .Add("timeBonus", r.timeBonus)
         .Add("passengerBonus", r.passengerBonus)
+        .Add("wrongWay", isWrongWay)
         .Add("total", r.total)
         .Add("money", profile->PlayerMoney())
         .Add("unlockedLevel", profile->unlockedLevels)
