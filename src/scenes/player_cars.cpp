@@ -139,6 +139,8 @@ GameObject* Build(int index) {
   CarModels::Look look;
   GameObject* car = BuildVehicle(index, &look);
   if (!car) return nullptr;
+  // Each car drives as its handling record says.
+  if (auto* controller = car->GetComponent<CarController>()) CarHandlingFor(index).ApplyTo(*controller);
   // Solid parts carry the player's tag; the boarding triggers added after them do not.
   TagCarColliders(car, Constants::PLAYER_TAG);
 

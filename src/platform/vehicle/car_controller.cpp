@@ -139,6 +139,8 @@ void CarController::BeforeStep(float dt) {
   float lock = maxSteerAngle;
   if (wheelbase > 0 && g > 0 && std::fabs(v) > 1.f)
     lock = std::min(lock, std::atan(wheelbase * steerGrip * g / (v * v)) * Mathf::Rad2Deg);
+  // With the handbrake pulled the rear lets go, so the full lock swings the tail round.
+  lock = Mathf::Lerp(lock, maxSteerAngle, Mathf::Clamp01(handbrakeInput));
   const float target = Mathf::Clamp(steerInput, -1.f, 1.f) * lock;
   steer_ = Mathf::MoveTowards(steer_, target, steerSpeed * dt);
 
@@ -182,7 +184,9 @@ void CarController::BeforeStep(float dt) {
 
   // Air and rolling resistance. Bullet clears forces before actions run, so push with impulses.
   btVector3 resist = -ToBt(velocity) * (airDrag * velocity.magnitude() / mass);
-  if (std::fabs(v) > 0.05f) resist -= ToBt(forward) * (Mathf::Sign(v) * rollingResistance * g);
+  // Off the gas and the brake the engine holds the car back, as a driver expects.
+  const float coast = std::fabs(throttle) < 0.05f && brake < 0.05f ? engineBraking : 0.f;
+  if (std::fabs(v) > 0.05f) resist -= ToBt(forward) * (Mathf::Sign(v) * (rollingResistance * g + coast));
   body->applyCentralImpulse(resist * mass * dt);
 }
 

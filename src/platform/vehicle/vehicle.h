@@ -71,9 +71,11 @@ class CarController : public Component {
   float handbrakeGrip = 0.35f;       // grip left on the handbrake wheels at full handbrake
   float maxSteerAngle = 35.f;        // degrees, at walking pace
   float steerGrip = 0.85f;           // faster, the lock is cut so the turn asks at most this many g
+                                     // (the handbrake lifts the cut: the tail is meant to come round)
   float steerSpeed = 180.f;          // degrees per second the front wheels turn
   float airDrag = 0.35f;             // newtons per (m/s)^2
   float rollingResistance = 0.012f;  // share of the car's weight
+  float engineBraking = 1.5f;        // m/s^2 the car slows by with the gas and brake lifted
   float rollInfluence = 0.1f;        // 0: cornering forces do not roll the body
   float resetLift = 0.5f;            // metres a reset raises the car
   int wheelLayerMask = Physics::DefaultRaycastLayers;
@@ -188,6 +190,38 @@ class CarView : public Component {
   float viewHeight = 2.f;
   float viewMinHeight = 7.f;
 };
+
+// One car's handling, as designers give it in content/cars/handling.json (one record per car
+// index): what the garage shows as the car's stats and what ApplyTo gives the car.
+struct CarHandling {
+  std::string name;
+  float engineForce = 4400.f;  // newtons at the driven wheels
+  float brakeForce = 10000.f;  // newtons over all wheels
+  float topSpeed = 100.f;      // km/h
+  float steerAngle = 35.f;     // degrees of lock at walking pace
+  float grip = 1.3f;           // tyre friction; the lock at speed asks at most kCorneringShare of it
+
+  static constexpr float kCorneringShare = 0.95f;
+
+  template <class V>
+  void Visit(V& v) {
+    v("name", name);
+    v("engineForce", engineForce);
+    v("brakeForce", brakeForce);
+    v("topSpeed", topSpeed);
+    v("steerAngle", steerAngle);
+    v("grip", grip);
+  }
+  // Sets the car's controller and tyres to these figures.
+  void ApplyTo(CarController& car) const;
+};
+
+// The handling table of content/cars/handling.json, read once; records that break a rule
+// (a figure not above 0) are logged and leave that car at the defaults. Empty when the file is
+// missing or broken.
+const std::vector<CarHandling>& ShippedCarHandling();
+// The record of a car index; the defaults for an index the table does not have.
+CarHandling CarHandlingFor(int index);
 
 // Shape of a car made by BuildCar. The car's origin is on the ground between its wheels.
 struct CarSetup {
