@@ -149,6 +149,8 @@ class Image {
   int height() const { return h_; }
   float w() const { return static_cast<float>(w_); }
   float h() const { return static_cast<float>(h_); }
+  // The pixels, premultiplied, top row first.
+  const std::vector<Color>& Pixels() const { return px_; }
 
   // Paints the inside of the shape over what is there, with an opacity.
   void Fill(const Sdf& shape, const Paint& paint, float opacity = 1.f) {

@@ -81,7 +81,8 @@ class Loader {
   void Reset() {
     std::lock_guard lock(mutex_);
     ++generation_;
-    pending_ -= static_cast<int>(queue_.size() + done_.size()) + (busy_ ? 1 : 0);
+    // A load in flight is counted off once, even when engines come and go before it lands.
+    pending_ -= static_cast<int>(queue_.size() + done_.size()) + (busy_ && !staleInFlight_ ? 1 : 0);
     queue_.clear();
     done_.clear();
     staleInFlight_ = busy_;

@@ -26,7 +26,7 @@ constexpr int kPadAxisCount = input_backend::kPadAxes;
 
 // One queued change, from the platform or injected; applied at the next frame start.
 struct Event {
-  enum class Kind { Touch, MouseButton, MouseMove, Key, PadButton, PadAxis, FocusLost } kind;
+  enum class Kind { Touch, MouseButton, MouseMove, MouseWheel, Key, PadButton, PadAxis, FocusLost } kind;
   int id = 0;  // finger id, mouse button, pad button or pad axis
   TouchPhase phase = TouchPhase::Began;
   Vector2 position;
@@ -44,7 +44,7 @@ struct State {
   std::vector<bool> changed;           // per touch: went down or up this frame already
   std::array<bool, 3> held{}, pressed{}, released{};
   std::array<bool, kKeyCount> keys{}, keysDown{}, keysUp{};
-  Vector2 mouse, mouseDelta;
+  Vector2 mouse, mouseDelta, wheel;
   // The real pad as sampled this frame, and the injected one beside it.
   std::array<bool, kPadButtonCount> padButtons{}, injectedButtons{};
   std::array<float, kPadAxisCount> padAxes{}, injectedAxes{};
@@ -134,6 +134,9 @@ void Apply(const Event& e, std::vector<Event>& fingerEvents) {
       if (s.mouseFinger) MouseFinger(kMouseFinger, TouchPhase::Moved, e.position, fingerEvents);
       if (s.mirrorFinger) MouseFinger(kMirrorFinger, TouchPhase::Moved, Mirror(e.position), fingerEvents);
       break;
+    case Event::Kind::MouseWheel:
+      s.wheel += e.position;
+      break;
     case Event::Kind::MouseButton: {
       if (e.id < 0 || e.id > 2) break;
       s.mouseDelta += e.position - s.mouse;
@@ -219,6 +222,7 @@ void FrameStart() {
   s.pressed = s.released = {};
   s.keysDown = s.keysUp = {};
   s.mouseDelta = Vector2::zero;
+  s.wheel = Vector2::zero;
   for (size_t i = s.touches.size(); i-- > 0;) {
     if (Terminal(s.touches[i].phase)) {
       s.touches.erase(s.touches.begin() + i);
@@ -271,6 +275,8 @@ namespace input_backend {
 void Key(KeyCode key, bool down) { S().queue.push_back({Event::Kind::Key, 0, {}, {}, down, false, key}); }
 
 void MouseMove(Vector2 screen) { S().queue.push_back({Event::Kind::MouseMove, 0, {}, screen}); }
+
+void MouseWheel(Vector2 notches) { S().queue.push_back({Event::Kind::MouseWheel, 0, {}, notches}); }
 
 void MouseButton(int button, Vector2 screen, bool down, bool fromTouch) {
   S().queue.push_back({Event::Kind::MouseButton, button, {}, screen, down, fromTouch});
@@ -350,6 +356,7 @@ bool Input::GetMouseButton(int button) { return button >= 0 && button < 3 && S()
 bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 && S().pressed[button]; }
 bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < 3 && S().released[button]; }
 Vector3 Input::mousePosition() { return S().mouse; }
+Vector2 Input::mouseScrollDelta() { return S().wheel; }
 
 float Input::GetAxis(std::string_view name) {
   const State& s = S();
@@ -396,6 +403,7 @@ void Input::InjectMouseButton(int button, bool down, Vector2 position) {
 }
 
 void Input::InjectMouseMove(Vector2 position) { S().queue.push_back({Event::Kind::MouseMove, 0, {}, position}); }
+void Input::InjectMouseWheel(Vector2 notches) { S().queue.push_back({Event::Kind::MouseWheel, 0, {}, notches}); }
 
 void Input::InjectKey(KeyCode key, bool down) {
   S().queue.push_back({Event::Kind::Key, 0, {}, {}, down, false, key});

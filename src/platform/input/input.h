@@ -64,6 +64,8 @@ class Input {
   static bool GetMouseButtonUp(int button);
   // Pointer position in screen pixels (z is 0).
   static Vector3 mousePosition();
+  // Wheel notches turned this frame: y away from the player positive, x right positive.
+  static Vector2 mouseScrollDelta();
   // "Mouse X", "Mouse Y": this frame's pointer movement in pixels x 0.1 (y up);
   // "Horizontal", "Vertical": -1, 0 or 1 from the arrow keys and A/D, W/S.
   // An unknown name reads 0 and is logged once.
@@ -91,6 +93,7 @@ class Input {
   static void InjectTouch(int fingerId, TouchPhase phase, Vector2 position);
   static void InjectMouseButton(int button, bool down, Vector2 position);
   static void InjectMouseMove(Vector2 position);
+  static void InjectMouseWheel(Vector2 notches);
   static void InjectKey(KeyCode key, bool down);
   // An injected pad sits beside the real one: a button reads held if either holds it, an axis
   // reads whichever of the two is further from rest. Values beyond the axis's range are clamped.

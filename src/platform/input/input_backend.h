@@ -25,6 +25,8 @@ void ApplyCursor(bool locked, bool visible);
 // ---- the portable side, called by Pump -------------------------------------------------------
 void Key(KeyCode key, bool down);
 void MouseMove(Vector2 screen);
+// Wheel notches this event: y up (away from the player) positive, x right positive.
+void MouseWheel(Vector2 notches);
 void MouseButton(int button, Vector2 screen, bool down, bool fromTouch);
 // deviceFinger: the platform's id of a finger, mapped to a free finger id of the game.
 void Finger(std::int64_t deviceFinger, TouchPhase phase, Vector2 screen);

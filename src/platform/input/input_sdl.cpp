@@ -106,6 +106,11 @@ void Poll() {
       case SDL_MOUSEMOTION:
         input_backend::MouseMove(FromWindow(e.motion.windowID, e.motion.x, e.motion.y));
         break;
+      case SDL_MOUSEWHEEL: {
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        input_backend::MouseWheel({e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const int b = e.button.button == SDL_BUTTON_LEFT    ? 0

@@ -1,4 +1,4 @@
-// Image decoding (libpng, libjpeg-turbo) and PNG encoding (libpng over zlib). Image bytes can come
+// Image decoding (libpng, libjpeg-turbo); PNG writing is png_encode.cpp. Image bytes can come
 // from anywhere (a decal someone shared, a damaged download), so both decoders check the image size
 // against a cap before they allocate, and stop on the first damaged byte instead of guessing.
 #include <csetjmp>
@@ -113,33 +113,6 @@ bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, int& width, int& he
   return true;
 }
 
-struct PngOut {
-  std::vector<std::uint8_t>* bytes;
-};
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-  out->bytes->insert(out->bytes->end(), data, data + length);
-}
-
-bool EncodePngInto(png_structp png, png_infop info, const std::uint8_t* pixels, int width, int height, int channels,
-                   std::vector<std::uint8_t>& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  PngOut sink{&out};
-  png_set_write_fn(png, &sink, PngWrite, nullptr);
-  // One filter (difference to the left pixel) for every row and a light zlib level: flat decal and
-  // UI pictures pack as well as with per-row choice, at a fraction of the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  const std::size_t row = static_cast<std::size_t>(width) * channels;
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels + row * y);
-  png_write_end(png, nullptr);
-  return true;
-}
-
 }  // namespace
 
 bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba) {
@@ -148,18 +121,6 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height
   if (IsPng(bytes, size)) return DecodePng(bytes, size, width, height, rgba);
   if (IsJpeg(bytes, size)) return DecodeJpeg(bytes, size, width, height, rgba);
   return false;
-}
-
-std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels) {
-  if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return {};
-  png_infop info = png_create_info_struct(png);
-  std::vector<std::uint8_t> out;
-  const bool ok = info && EncodePngInto(png, info, pixels, width, height, channels, out);
-  png_destroy_write_struct(&png, &info);
-  if (!ok) out.clear();
-  return out;
 }
 
 }  // namespace image

@@ -1,5 +1,5 @@
 // Storage: the save-file store and the profile file encoding, plus the pieces they are built from
-// (Base64, Rijndael with a 256-bit block, PBKDF2, random bytes, JSON records).
+// (Base64, deflate, Rijndael with a 256-bit block, PBKDF2, random bytes, JSON records).
 // Byte strings are carried in std::string. Nothing here throws; failures come back as values.
 #pragma once
 
@@ -24,6 +24,17 @@ std::string Encode(std::string_view bytes);
 // non-zero bits after the last character.
 std::optional<std::string> Decode(std::string_view text);
 }  // namespace Base64
+
+// ---------------------------------------------------------------------------------------------
+// Raw deflate (RFC 1951) and CRC-32, for short texts that travel compressed.
+namespace Deflate {
+// Compresses at `level`, 1 (fastest) to 12 (smallest).
+std::string Compress(std::string_view bytes, int level = 9);
+// Inflates; nullopt for a broken stream or one that would inflate beyond maxSize bytes.
+std::optional<std::string> Decompress(std::string_view bytes, std::size_t maxSize);
+// The CRC-32 of zlib and PNG.
+std::uint32_t Crc32(std::string_view bytes);
+}  // namespace Deflate
 
 // ---------------------------------------------------------------------------------------------
 // Cryptographic building blocks.

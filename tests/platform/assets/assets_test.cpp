@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,6 +59,27 @@ TEST_F(AssetsTest, WaitAllRunsChainedLoadsToTheEnd) {
   std::vector<int> expected(21);
   for (int i = 0; i <= 20; ++i) expected[i] = i;
   EXPECT_EQ(order, expected) << "completions keep the order of the requests";
+  EXPECT_EQ(Assets::PendingCount(), 0);
+}
+
+TEST_F(AssetsTest, ALoadInFlightWhileEnginesComeAndGoIsCountedOffOnce) {
+  std::atomic<bool> started{false}, release{false};
+  Assets::RunAsync<int>(
+      [&started, &release] {
+        started = true;
+        while (!release) std::this_thread::yield();
+        return 0;
+      },
+      [](int) {});
+  while (!started) std::this_thread::yield();
+  // Two new engines while the worker is still busy with the first engine's load.
+  { Engine second; }
+  { Engine third; }
+  release = true;
+  bool done = false;
+  Assets::RunAsync<int>([] { return 1; }, [&done](int) { done = true; });
+  Assets::WaitAll();  // returned at all: the count came back to zero
+  EXPECT_TRUE(done);
   EXPECT_EQ(Assets::PendingCount(), 0);
 }
 
