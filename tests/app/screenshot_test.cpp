@@ -30,7 +30,10 @@ class ScreenshotTest : public EngineTest {};
 TEST_F(ScreenshotTest, ARunTheAutopilotEndsEarlyStillShowsItsLastFrame) {
   // The level is won and the autopilot quits long before the frame count runs out.
   const std::string shot = dataDir.path() + "/shot.png";
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy \"") + CITYTAXI_BINARY +
+  // The game's own leak check stays off: the GL driver is unloaded at exit and what it allocated
+  // can no longer be matched by a suppression (the unit tests check our code for leaks).
+  const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \"") +
+                              CITYTAXI_BINARY +
                               "\" --headless --no-render --level 1 --autoplay --frames 30000 --size 320x180 "
                               "--data-dir \"" + dataDir.path() + "/data\" --screenshot \"" + shot + "\" > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

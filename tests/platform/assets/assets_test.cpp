@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,13 +16,16 @@ namespace {
 
 class AssetsTest : public EngineTest {
  protected:
-  // Steps frames until `done` holds; the worker needs no more than a moment.
+  // Steps frames until `done` holds; the worker needs no more than a moment, but on a loaded
+  // machine that moment can outlast any number of empty frames, so the bound is in seconds.
   template <class Done>
   int StepUntil(Done done) {
     int frames = 0;
-    while (!done() && frames < 100000) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
       Step();
       ++frames;
+      std::this_thread::yield();
     }
     return frames;
   }
