@@ -43,6 +43,9 @@ void CameraRotate::Init() {
 void CameraRotate::LateUpdate() {
   Transform* cam = transform();
   const FingerList fingers = FingerFilter{}.GetFingers();
+  // The desktop's wheel zooms too: a notch away comes a tenth closer.
+  if (const float wheel = Input::mouseScrollDelta().y; wheel != 0 && !IsPointerOverUI())
+    desiredDistance *= std::max(0.1f, 1.f - 0.1f * wheel);
   if (Input::GetMouseButton(2) && Input::GetKey(KeyCode::LeftAlt) && Input::GetKey(KeyCode::LeftControl)) {
     desiredDistance += Input::GetAxis("Mouse Y") * -kStep * 0.125f * std::abs(desiredDistance);
   } else if (fingers.Count() >= 2) {

@@ -1,7 +1,7 @@
 #pragma once
 // The showroom camera: orbits a target at a damped distance. Dragging (the primary button, which a
 // touch presses too) turns the view unless the pointer is over a UI widget; Alt+Ctrl with the
-// middle button, or two fingers pinching, zoom; releasing the secondary button nudges the idle
+// middle button, the mouse wheel, or two fingers pinching, zoom; releasing the secondary button nudges the idle
 // turn. The view-change operations ease the orbit angles to a given view, and the camera follows
 // them at once.
 #include "platform/core/core.h"

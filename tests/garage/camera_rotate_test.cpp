@@ -133,6 +133,18 @@ TEST_F(CameraRotateTest, TheZoomChordChangesTheDistanceWithinItsLimits) {
   }
   EXPECT_FLOAT_EQ(orbit->desiredDistance, 8.f);
   EXPECT_GT(orbit->currentDistance, 5.f);
+  Input::InjectMouseButton(2, false, at);
+  // A wheel notch towards the user backs off a tenth; the limits hold.
+  orbit->maxDistance = 20;
+  Input::InjectMouseMove(Clear());
+  Input::InjectMouseWheel({0, -1});
+  Step();
+  EXPECT_NEAR(orbit->desiredDistance, 8.8f, 1e-4f);
+  for (int i = 0; i < 30; ++i) {
+    Input::InjectMouseWheel({0, 3});
+    Step();
+  }
+  EXPECT_FLOAT_EQ(orbit->desiredDistance, orbit->minDistance);
 }
 
 TEST(WaitRewardedTest, EmptiesInItsTimeHidesAndStartsFullAgain) {
