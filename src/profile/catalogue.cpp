@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/storage/storage.h"
+#include "profile/constants.h"
 
 namespace {
 
@@ -134,8 +136,18 @@ std::vector<std::string> Catalogue::Check() const {
   }
 
   std::set<std::string> ids;
-  for (const Task& t : taskData.tasks)
+  for (const Task& t : taskData.tasks) {
+    // A task's id is its preference key: one named like a setting would overwrite it.
+    if (t.langId.empty()) fail("tasks.json: a task has an empty langId");
+    for (const char* key : Constants::SETTINGS_KEYS)
+      if (t.langId == key) fail("tasks.json: langId \"" + t.langId + "\" is a settings key");
     if (!ids.insert(t.langId).second) fail("tasks.json: langId \"" + t.langId + "\" is used twice");
+  }
+
+  // Every wrap texture is a file of the content (entry 0, no wrap, is never shown).
+  for (size_t i = 1; i < wrapData.wraps.size(); ++i)
+    if (!Files::Exists(Paths::ContentPath(wrapData.wraps[i])))
+      fail("wraps.json: wrap " + std::to_string(i) + " is \"" + wrapData.wraps[i] + "\", which is not in the content");
   for (const char* required : {"buynewcar", "level10", "level30"})
     if (!ids.count(required)) fail(std::string("tasks.json: the task \"") + required + "\" is missing");
 

@@ -7,6 +7,8 @@ struct Constants {
   static constexpr const char* CAR_DATA_FILE = "cd";
   static constexpr const char* OBSTACLE_TAG = "engel";
   static constexpr const char* PLAYER_TAG = "Player";
+  // The settings' keys in the preference store; task ids share the store and must differ.
+  static constexpr const char* SETTINGS_KEYS[] = {"sound", "control", "language", "defaultLanguage"};
   // Password of the profile file encoding, from content/config/profile.json. It must never change:
   // every save written so far is encrypted with it.
   // Empty when the file is missing, unreadable or holds no password: a broken install, on which
