@@ -18,6 +18,7 @@
 #include "app/script_fields.h"
 #include "app/options.h"
 #include "menu/main_menu.h"
+#include "platform/assets/assets.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/localization/localization.h"
@@ -181,6 +182,9 @@ int main(int argc, char** argv) {
     // The last frame of a bounded run is drawn, so a screenshot shows it.
     if (options->noRender && options->frames >= 0 && frame == options->frames - 1) Display::SetDrawing(true);
     lastFrameDrawn = Display::IsDrawing();
+    // A fixed-step run never races the loader: what a frame asked for is there by the next, so a
+    // seeded run repeats frame for frame however busy the machine is.
+    if (fixedStep) Assets::WaitAll();
     engine.Step(dt);
     // A script sets the pace itself: its runs go as fast as the machine allows.
     if (headless && options->frames < 0 && !script && !options->noRender)
