@@ -27,6 +27,7 @@
 #include "profile/catalogue.h"
 #include "profile/constants.h"
 #include "profile/save_manager.h"
+#include "scenes/decal_editor_screen.h"
 #include "scenes/level_scene.h"
 #include "scenes/menu_scene.h"
 
@@ -115,8 +116,18 @@ int main(int argc, char** argv) {
   }
   // The autopilot presses Play the first time the menu shows, as a player would.
   bool menuPlayPressed = !options->autoplay;
+  bool designImported = options->importDesign.empty();
   engine.RegisterScene(MenuScene::kBuildIndex, "menu", [&] {
     MenuScene::Build(*catalogue);
+    if (!designImported) {
+      designImported = true;
+      const int car = options->car >= 0 ? options->car : SaveManager::instance ? SaveManager::instance->OwnedCarIndex() : 0;
+      std::string why;
+      if (!DecalEditorScreen::ImportDesign(options->importDesign, car, &why)) {
+        Log::Error("The design code was not imported: " + why);
+        GameEvent("designImportFailed").Add("car", car).Add("error", why).Emit();
+      }
+    }
     if (options->autoplay && options->shop) {
       // Every menu visit spends what it can, then plays on.
       GameObject::Create("Autoplay Shop")->AddComponent<Shopper>()->prices = catalogue->priceData;

@@ -55,6 +55,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(v) || !(n = Parse::Integer(v)) || *n < 0 || *n > 4294967295LL)
         return fail("--seed needs a whole number from 0 to 4294967295");
       o.seed = static_cast<std::uint32_t>(*n);
+    } else if (a == "--import-design") {
+      if (!value(o.importDesign) || o.importDesign.empty()) return fail("--import-design needs a design code");
+    } else if (a == "--car") {
+      if (!value(v) || !ParseCount(v, 0, o.car) || o.car > 8) return fail("--car needs a car index from 0 to 8");
     } else if (a == "--input") {
       if (!value(o.input) || o.input.empty()) return fail("--input needs a script file");
     } else if (a == "--data-dir") {
@@ -96,6 +100,8 @@ std::string OptionsHelp(const std::string& program) {
          "  --then WHAT         after the level ends, the autopilot presses menu or restart once,\n"
          "                      or next after every level for as long as --frames lasts\n"
          "  --seed N            seed every random draw with N, so a run can be repeated\n"
+         "  --import-design CODE  save a decal design's share code as the design of --car N (0 to 8;\n"
+         "                      the player's car without it) once the menu is up\n"
          "  --input FILE        play the steps of an input script (below); the run ends with it\n"
          "  --help              show this text\n"
          "Exit status: 0, 1 broken content or no display, 2 bad command line, 3 a failed input script step,\n"

@@ -21,6 +21,8 @@ struct Options {
   std::string language;
   std::string input;      // a script of timed input steps (see ScriptHelp)
   std::optional<std::uint32_t> seed;  // seeds every random draw; none: from the device
+  std::string importDesign;  // a decal design's share code, saved as --car's design at start
+  int car = -1;              // the car --import-design is for (-1: the player's car)
   int width = 1280, height = 720;
   bool help = false;
 };

@@ -24,6 +24,8 @@
 #include "platform/localization/localization.h"
 #include "platform/ui/ui.h"
 #include "profile/save_manager.h"
+#include "decals/decal_system_ui.h"
+#include "decals/decals_controller.h"
 #include "garage/garage.h"
 
 namespace {
@@ -330,5 +332,47 @@ void RegisterGameFields() {
   ScriptFields::Register("text", [](std::string_view name) {
     Text* text = TextOf(name);
     return text ? Value{FieldValue{text->text}} : Value{};
+  });
+
+  // The decal editor: layers of the current area or of area K, the current area, the current
+  // layer's place and size, the provisional flag, and the lines of car N's design file.
+  using DecalSystem::DecalsController;
+  ScriptFields::Register("decalLayers", [] {
+    DecalsController* dc = DecalsController::instance;
+    return dc ? Int(dc->GetCurrentAreaLayerCount()) : Value{};
+  });
+  ScriptFields::Register("decalAreaLayers", [](std::string_view area) -> Value {
+    DecalsController* dc = DecalsController::instance;
+    const auto k = Parse::Integer(area);
+    if (!dc || !k || *k < 0 || *k >= static_cast<long long>(dc->uvAreas.size())) return Value{};
+    return Int(static_cast<long long>(dc->uvAreas[*k].layers.size()));
+  });
+  ScriptFields::Register("decalArea", [] {
+    DecalsController* dc = DecalsController::instance;
+    return dc ? Int(dc->GetAreaIndex(dc->GetCurrentArea())) : Value{};
+  });
+  auto layerValue = [](auto read) {
+    return [read]() -> Value {
+      DecalsController* dc = DecalsController::instance;
+      DecalSystem::DecalLayer* l = dc ? dc->GetCurrentLayer() : nullptr;
+      if (!l) return Value{};
+      return Value{FieldValue{static_cast<double>(read(*l))}};
+    };
+  };
+  ScriptFields::Register("decalX", layerValue([](DecalSystem::DecalLayer& l) { return l.GetPosition().x; }));
+  ScriptFields::Register("decalY", layerValue([](DecalSystem::DecalLayer& l) { return -l.GetPosition().y; }));
+  ScriptFields::Register("decalWidth", layerValue([](DecalSystem::DecalLayer& l) { return l.GetWidth(); }));
+  ScriptFields::Register("decalHeight", layerValue([](DecalSystem::DecalLayer& l) { return l.GetHeight(); }));
+  ScriptFields::Register("decalAngle", layerValue([](DecalSystem::DecalLayer& l) { return l.GetRotation(); }));
+  ScriptFields::Register("decalPriced", [] {
+    auto* ui = DecalSystem::DecalSystemUI::instance.get();
+    return ui ? Value{FieldValue{ui->IsPriced()}} : Value{};
+  });
+  ScriptFields::Register("designLines", [](std::string_view car) -> Value {
+    DecalsController* dc = DecalsController::instance;
+    const auto k = Parse::Integer(car);
+    if (!dc || !k) return Value{};
+    auto text = Files::ReadAll(dc->GetSavePath() + "/" + dc->DesignFileName(static_cast<int>(*k)));
+    return Int(text ? DecalSystem::CountLines(*text) : 0);
   });
 }

@@ -378,9 +378,9 @@ void DecalSystemUI::OnEditOk() {
       if (SoundManager* s = SoundManager::instance) s->PlayPurchaseSound();
       GameEvent("decalPurchase").Add("price", currentDecalPrice).Add("money", sm->PlayerMoney()).Emit();
     }
-    // Paid once: a second OK or a later back must not charge or remove it again.
-    isPriced = false;
   }
+  // Confirmed (and paid once): a second OK, a later back or a view change keeps it uncharged.
+  if (c && c->GetCurrentLayer()) isPriced = false;
   if (DecalLayer* layer = c ? c->GetCurrentLayer() : nullptr) {
     Show(layerEditUI.get(), false);
     GameEvent("decalLayer")

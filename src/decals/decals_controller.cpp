@@ -146,6 +146,7 @@ void DecalsController::Init() {
 void DecalsController::SetCarForDecal(std::shared_ptr<Material> mat, int i) {
   Init();
   if (mat) mat->SetTexture("_DecalTex", RT_Diffuse);
+  editing_ = mat;
   if (Camera* cam = camDiffuse) cam->SetEnabled(true);
   const bool exists = SaveExists(DesignFileName(i));
   if (DecalSystemUI* ui = decalSystemUI) ui->ResetLayerButton();
@@ -375,6 +376,7 @@ void DecalsController::SaveConfiguration(int i, std::shared_ptr<Material> carMat
   if (!Files::WriteAtomic(folder + "/" + DesignFileName(i), WriteDesign(CurrentDesign())))
     Log::Error("The decal design of car " + std::to_string(i) + " was not saved");
   SaveTexture(GetSavePathTexture() + "/" + std::to_string(i) + ".png", std::move(carMat));
+  DecalDesignOnCar::Forget(i);
 }
 
 void DecalsController::SaveTexture(const std::string& path, std::shared_ptr<Material> mat) {
@@ -392,6 +394,14 @@ void DecalsController::SaveTexture(const std::string& path, std::shared_ptr<Mate
     Log::Error("The decal texture " + path + " was not saved");
   if (mat) mat->SetTexture("_DecalTex", tex);
   // The car shows the fixed picture now; the camera rests until a car is bound again.
+  if (mat) editing_.reset();
+  if (Camera* cam = camDiffuse) cam->SetEnabled(false);
+}
+
+void DecalsController::ReleaseCar(std::shared_ptr<Texture> keep) {
+  if (auto mat = editing_.lock()) mat->SetTexture("_DecalTex", std::move(keep));
+  editing_.reset();
+  StopFingerInput();
   if (Camera* cam = camDiffuse) cam->SetEnabled(false);
 }
 
@@ -460,6 +470,30 @@ bool DecalsController::ImportShareCode(const std::string& code, std::string* err
   if (DecalSystemUI* ui = decalSystemUI) ui->ResetLayerButton();
   Reset();
   return ApplyDesign(read);
+}
+
+// ---- the design on the cars ----------------------------------------------------------------------
+
+namespace {
+std::map<int, int>& Versions() {
+  static std::map<int, int> versions;
+  return versions;
+}
+}  // namespace
+
+void DecalDesignOnCar::Forget(int car) { ++Versions()[car]; }
+
+void DecalDesignOnCar::LateUpdate() {
+  if (!paint) return;
+  if (DecalsController* c = DecalsController::instance; c && c->IsEditing(paint.get())) return;
+  const int version = Versions()[car];
+  if (version != version_) {
+    version_ = version;
+    auto previous = shown_;
+    shown_ = LoadSavedDecalTexture(car);
+    if (previous && paint->GetTexture("_DecalTex") == previous) paint->SetTexture("_DecalTex", shown_);
+  }
+  if (shown_ && !paint->GetTexture("_DecalTex")) paint->SetTexture("_DecalTex", shown_);
 }
 
 }  // namespace DecalSystem

@@ -18,6 +18,7 @@
 class Camera;
 class Material;
 class RenderTexture;
+class Texture;
 class Texture2D;
 
 namespace DecalSystem {
@@ -96,6 +97,10 @@ class DecalsController : public Component {
   bool ImportShareCode(const std::string& code, std::string* error);
   // Whether every layer's image has arrived (a texture saved earlier would miss them).
   bool ImagesLoaded() const;
+  // Whether `mat` shows the live target now (between SetCarForDecal and the next save).
+  bool IsEditing(const Material* mat) const { return mat && editing_.lock().get() == mat; }
+  // Lets go of the bound car's paint without saving; it shows `keep` in "_DecalTex".
+  void ReleaseCar(std::shared_ptr<Texture> keep);
 
   // The decal camera's target; the texture saved last, if any.
   std::shared_ptr<RenderTexture> renderTarget() const { return RT_Diffuse; }
@@ -125,10 +130,29 @@ class DecalsController : public Component {
   UVArea* currentUVArea = nullptr;
   const DecalCategory* currentCategory = nullptr;
   bool isInit = false;
+  std::weak_ptr<Material> editing_;
 };
 
 // The saved decal texture of car i as a texture for its paint's "_DecalTex"; nullptr when the car
 // has no design with layers. For the showroom and level cars when no editor runs.
 std::shared_ptr<Texture2D> LoadSavedDecalTexture(int car);
+
+// Shows a car's saved design on its paint whenever nothing else is in its "_DecalTex" slot: a car
+// wears a wrap or its decal design, never both, and the editor's live picture while it is open.
+class DecalDesignOnCar : public Component {
+ public:
+  int car = 0;
+  std::shared_ptr<Material> paint;
+
+  // Car `car` has a new design on disk: every car showing it loads it again.
+  static void Forget(int car);
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  std::shared_ptr<Texture2D> shown_;
+  int version_ = -1;
+};
 
 }  // namespace DecalSystem

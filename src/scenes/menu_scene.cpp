@@ -20,6 +20,7 @@
 #include "platform/render/render.h"
 #include "platform/vehicle/vehicle.h"
 #include "profile/save_manager.h"
+#include "scenes/decal_editor_screen.h"
 #include "scenes/player_cars.h"
 #include "menu/widgets.h"
 
@@ -357,6 +358,9 @@ void Build(const Catalogue& catalogue) {
   Label(loadingCar, "Text", "loading", {0.5f, 0.5f}, 0, 0, 220, 50, 24, kText, TextAnchor::MiddleCenter);
   ui->loadingCar = loadingCar->gameObject();
   Hidden(loadingCar);
+
+  // ---- the decal editor, opened from the customisation bar ---------------------------------------
+  DecalEditorScreen::Build(root, customize, catalogue);
 
   // ---- the task arrow and the announcement -------------------------------------------------
   // The arrow turns about its bottom-centre pivot, which is placed at the button's x: the picture

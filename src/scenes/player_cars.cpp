@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "decals/decals_controller.h"
 #include "garage/car_model.h"
 #include "garage/menu_car.h"
 #include "garage/modified_car.h"
@@ -185,6 +186,10 @@ GameObject* Build(int index) {
     dress->carMaterial = look.paint;
     dress->windowMaterial = look.glass;
     dress->carIndex = index;
+    // Its decal design shows where no wrap is.
+    auto* design = car->AddComponent<DecalSystem::DecalDesignOnCar>();
+    design->car = index;
+    design->paint = look.paint;
   }
   return car;
 }
@@ -204,6 +209,9 @@ GameObject* BuildShowroom(int index) {
   car->name = std::to_string(index);
   auto* record = car->AddComponent<MenuCar>();
   record->carPaintMat = look.paint;
+  auto* design = car->AddComponent<DecalSystem::DecalDesignOnCar>();
+  design->car = index;
+  design->paint = look.paint;
   record->windowMat = look.glass;
   return car;
 }

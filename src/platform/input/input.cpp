@@ -357,6 +357,8 @@ bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 &&
 bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < 3 && S().released[button]; }
 Vector3 Input::mousePosition() { return S().mouse; }
 Vector2 Input::mouseScrollDelta() { return S().wheel; }
+bool Input::SetClipboardText(const std::string& text) { return input_backend::SetClipboard(text); }
+std::string Input::GetClipboardText() { return input_backend::GetClipboard(); }
 
 float Input::GetAxis(std::string_view name) {
   const State& s = S();

@@ -11,6 +11,7 @@
 // Gamepad: the first game controller plugged in, sampled at the frame start while SDL video is up
 // (never in offscreen runs); another one is looked for once a second after it is pulled out.
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,6 +88,11 @@ class Input {
   static bool GetGamepadButton(GamepadButton button);
   // This frame's position (see GamepadAxis for the ranges); 0 without a gamepad.
   static float GetGamepadAxis(GamepadAxis axis);
+
+  // The system clipboard's text (a window's platform); false / empty where there is none, as in
+  // an offscreen run.
+  static bool SetClipboardText(const std::string& text);
+  static std::string GetClipboardText();
 
   // Injected events join the queue and are applied at the next frame start, in order, like
   // real ones; tests and the autopilot use them.

@@ -2,6 +2,7 @@
 // Between the portable input state (input.cpp) and the platform's event source (input_sdl.cpp on the
 // desktop; a phone back end is a sibling file with the same functions). Not part of the interface.
 #include <cstdint>
+#include <string>
 
 #include "platform/input/input.h"
 
@@ -21,6 +22,10 @@ bool ReadAccelerometer(Vector3& gravity);
 
 // Applies the cursor's lock and visibility to the window (nothing without one).
 void ApplyCursor(bool locked, bool visible);
+
+// The clipboard's text; false / empty without a window.
+bool SetClipboard(const std::string& text);
+std::string GetClipboard();
 
 // ---- the portable side, called by Pump -------------------------------------------------------
 void Key(KeyCode key, bool down);

@@ -216,4 +216,16 @@ bool ReadAccelerometer(Vector3& gravity) {
   return true;
 }
 
+bool SetClipboard(const std::string& text) {
+  return SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+std::string GetClipboard() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
 }  // namespace input_backend
