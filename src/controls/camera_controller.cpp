@@ -39,6 +39,9 @@ void CameraController::Reset() {
   orbitX = 0;
   orbitY = 0;
   obstacleDistance_ = -1.f;
+  // Out of the car again, the scene's near plane.
+  if (cam && sceneNearPlane_ > 0.f) cam->nearClipPlane = sceneNearPlane_;
+  sceneNearPlane_ = 0.f;
   if (cam) cam->orthographic = false;
   transform()->SetParent(nullptr);
   targetFieldOfView = TPSMaximumFOV;
@@ -154,6 +157,12 @@ void CameraController::Orbit() {
 
 void CameraController::InteriorCam(GameObject* target) {
   if (!target || !playerCar) return;
+  // Close to the eye sit the pillars, the roof and the dashboard: a near plane a few
+  // centimetres out keeps them from being cut open onto the street.
+  if (cam && cam->nearClipPlane > kInteriorNearPlane) {
+    sceneNearPlane_ = cam->nearClipPlane;
+    cam->nearClipPlane = kInteriorNearPlane;
+  }
   Transform* self = transform();
   self->SetPosition(target->transform()->position());
   self->SetRotation(

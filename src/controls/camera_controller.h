@@ -79,6 +79,8 @@ class CameraController : public Component {
  private:
   static constexpr float kEaseIn = 12.f;  // per second, toward a nearer obstacle distance
   static constexpr float kEaseOut = 2.f;  // per second, back out
+  static constexpr float kInteriorNearPlane = 0.05f;  // metres, in the interior view
+  float sceneNearPlane_ = 0.f;  // the camera's own near plane while the interior view replaces it
   float startTime_ = 0.f;
   float obstacleDistance_ = -1.f;  // eased distance from the sphere test's origin, -1 before the first
 };

@@ -142,6 +142,11 @@ GameObject* Build(int index) {
   if (!car) return nullptr;
   // Each car drives as its handling record says.
   if (auto* controller = car->GetComponent<CarController>()) CarHandlingFor(index).ApplyTo(*controller);
+  // Seen from the driver's seat the body is a shell around the eye: its inside is drawn, so no
+  // street or tyre shows through it.
+  for (MeshRenderer* renderer : car->GetComponentsInChildren<MeshRenderer>(true))
+    for (const auto& material : renderer->sharedMaterials())
+      if (material && material != Material::Default()) material->doubleSided = true;
   // Solid parts carry the player's tag; the boarding triggers added after them do not.
   TagCarColliders(car, Constants::PLAYER_TAG);
 

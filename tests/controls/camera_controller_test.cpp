@@ -163,6 +163,26 @@ TEST_F(CameraTest, NextCamCyclesTheViewsAndResetsTheRig) {
   EXPECT_LT(RigPosition().z, car->transform()->position().z - 2);
 }
 
+TEST_F(CameraTest, InteriorViewSitsInsideTheCarWithANearPlaneCloseToTheEye) {
+  drag->NextCam();
+  Step(5);
+  // The eye is inside the body, under the roof, on the driver's (left) side.
+  const Vector3 eye = car->transform()->InverseTransformPoint(RigPosition());
+  const BoxCollider* body = car->transform()->Find("Body")->gameObject()->GetComponent<BoxCollider>();
+  const Vector3 half = body->size * 0.5f, middle = car->transform()->Find("Body")->localPosition();
+  EXPECT_LT(std::fabs(eye.x - middle.x), half.x - 0.3f);
+  EXPECT_LT(eye.x, 0.f);
+  EXPECT_LT(std::fabs(eye.z - middle.z), half.z - 1.f);
+  EXPECT_GT(eye.y, middle.y);
+  EXPECT_LT(eye.y, view->viewHeight - 0.2f) << "under the roof";
+  // Pillars and roof a few centimetres away are not cut open; out of the car the scene's near
+  // plane is back.
+  EXPECT_LE(cam->nearClipPlane, 0.05f);
+  drag->NextCam();
+  Step();
+  EXPECT_EQ(cam->nearClipPlane, 0.3f);
+}
+
 TEST_F(CameraTest, InteriorLookAroundStopsAtItsLimits) {
   drag->NextCam();
   struct Case {

@@ -26,6 +26,7 @@ Material::Material(std::shared_ptr<Shader> shader) {
 
 Material::Material(const Material& other) {
   renderQueue = other.renderQueue;
+  doubleSided = other.doubleSided;
   name = other.name;
   shader_ = other.shader_;
   properties_ = other.properties_;

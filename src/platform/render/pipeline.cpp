@@ -199,7 +199,7 @@ void Sort(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
 
 bool SameBatch(const DrawItem& a, const DrawItem& b) {
   return a.shader == b.shader && a.mesh == b.mesh && a.submesh == b.submesh && a.mirrored == b.mirrored &&
-         a.queue == b.queue && a.variant == b.variant &&
+         a.queue == b.queue && a.variant == b.variant && a.material->doubleSided == b.material->doubleSided &&
          (a.material == b.material || (a.hash == b.hash && a.material->BatchSignature() == b.material->BatchSignature()));
 }
 
@@ -235,7 +235,8 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend) {
       gpu::UseProgram(program->id);
       gpu::ApplyMaterial(*program, first.material);
       gpu::SetBlend(blend ? first.shader->blend : BlendMode::Off);
-      gpu::SetCull(first.shader->cullBack ? gpu::Cull::Back : gpu::Cull::Off, first.mirrored);
+      gpu::SetCull(first.shader->cullBack && !first.material->doubleSided ? gpu::Cull::Back : gpu::Cull::Off,
+                   first.mirrored);
       PointInstances(i);
       const auto [start, count] = first.mesh->SubmeshRange(first.submesh);
       glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,

@@ -346,6 +346,9 @@ class Material {
   // From RenderQueue::Transparent on, the material blends and sorts far to near.
   int renderQueue = RenderQueue::Geometry;
   bool transparent() const { return renderQueue >= 2500; }
+  // Drawn from both sides whatever the shader culls: a shell seen from inside (a car's body
+  // from the driver's seat).
+  bool doubleSided = false;
 
   void SetColor(std::string_view name, const Color& c) { SetColor(Shader::PropertyToID(name), c); }
   void SetColor(int id, const Color& c);

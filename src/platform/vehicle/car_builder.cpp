@@ -87,7 +87,12 @@ GameObject* BuildCar(const CarSetup& s, const Vector3& position, const Quaternio
 
   auto* view = car->AddComponent<CarView>();
   view->lookAtPoint = Child("LookAt", root, {0, top, 0})->transform();
-  view->driverViewPoint = Child("DriverView", root, {-0.2f * s.track, top + 0.05f, 0.05f * size.z})->transform();
+  // The driver's eye: in the left seat, a little behind the middle, at about three quarters of the
+  // car's height, so the roof is above it and the hood is seen over the dashboard.
+  const float roof = top + s.cabinHeight;
+  view->driverViewPoint =
+      Child("DriverView", root, {-0.22f * s.track, s.bodyClearance + 0.72f * (roof - s.bodyClearance), -0.05f * size.z})
+          ->transform();
   view->frontViewPoint = Child("FrontView", root, {0, top - 0.1f, 0.3f * size.z})->transform();
   view->viewDistance = 1.9f * size.z;  // frames the whole car with the street ahead
   view->viewHeight = top + s.cabinHeight;

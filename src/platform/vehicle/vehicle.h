@@ -184,7 +184,7 @@ class CarEffects : public Component {
 class CarView : public Component {
  public:
   Transform* lookAtPoint = nullptr;
-  Transform* driverViewPoint = nullptr;
+  Transform* driverViewPoint = nullptr;  // the driver's eye, inside the car
   Transform* frontViewPoint = nullptr;
   float viewDistance = 6.f;
   float viewHeight = 2.f;

@@ -23,6 +23,24 @@ TEST_F(CameraTest, LitCubeShowsItsColourAndTheBackgroundShowsAtTheCorner) {
   EXPECT_TRUE(Near(ReadPixel(kWidth - 1, kHeight - 1), {26, 51, 77, 255}));
 }
 
+TEST_F(CameraTest, AShellSeenFromInsideShowsOnlyWhenDoubleSided) {
+  // A camera inside a lit cube, as the driver's eye inside a car's body.
+  for (bool doubleSided : {false, true}) {
+    SCOPED_TRACE(doubleSided ? "double-sided" : "culled");
+    Camera* cam = AddCamera({0, 0, 0}, Color::black);
+    cam->nearClipPlane = 0.05f;
+    AddSun({50, -30, 0});
+    MeshRenderer* shell = AddObject(PrimitiveType::Cube, {0, 0, 0}, "Standard", {0.8f, 0.8f, 0.1f});
+    shell->transform()->SetLocalScale({3, 3, 3});
+    shell->material()->doubleSided = doubleSided;
+    Step();
+    const Color32 centre = ReadPixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(centre.r > 20 || centre.g > 20, doubleSided);
+    for (const char* name : {"Camera", "Cube", "Sun"})
+      if (GameObject* go = GameObject::Find(name)) Object::DestroyImmediate(go);
+  }
+}
+
 TEST_F(CameraTest, CullingMaskHidesLayersItLeavesOut) {
   struct Case {
     int mask;
