@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
       std::fputc('\n', stdout);
       std::fflush(stdout);
     });
+  Display::SetGLES(options->gles);
   if (!Display::Open(options->width, options->height, options->headless)) {
     std::fprintf(stderr, "citytaxi: no OpenGL context could be made (see the log above)\n");
     return 1;

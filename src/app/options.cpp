@@ -29,6 +29,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--gles") {
+      o.gles = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--shop") {
@@ -84,6 +86,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 std::string OptionsHelp(const std::string& program) {
   return "Usage: " + program + " [options]\n"
          "  --headless          draw offscreen, with no window\n"
+         "  --gles              render through OpenGL ES 3.0, as on phones\n"
          "  --frames N          stop after N frames\n"
          "  --level N           start level N instead of the menu\n"
          "  --autoplay          let the autopilot play\n"

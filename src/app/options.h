@@ -7,6 +7,7 @@
 
 struct Options {
   bool headless = false;
+  bool gles = false;  // an OpenGL ES 3.0 context, as on phones
   int frames = -1;  // -1: run until asked to stop
   int level = -1;   // -1: start in the menu
   bool autoplay = false;

@@ -22,6 +22,7 @@ struct DisplayState {
 };
 DisplayState g;
 bool g_drawing = true;
+bool g_es = false;  // an OpenGL ES 3.0 context at the next Open
 
 bool OpenOffscreen() {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
@@ -36,13 +37,15 @@ bool OpenOffscreen() {
     g.eglDisplay = EGL_NO_DISPLAY;
     return false;
   }
-  eglBindAPI(EGL_OPENGL_API);
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  g.eglContext = eglCreateContext(g.eglDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  eglBindAPI(g_es ? EGL_OPENGL_ES_API : EGL_OPENGL_API);
+  const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint es[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  g.eglContext = eglCreateContext(g.eglDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, g_es ? es : desktop);
   if (g.eglContext == EGL_NO_CONTEXT ||
       !eglMakeCurrent(g.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, g.eglContext)) {
-    Log::Error("No offscreen OpenGL: an OpenGL 3.3 core context cannot be made");
+    Log::Error(std::string("No offscreen OpenGL: an ") + (g_es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+               " context cannot be made");
     if (g.eglContext != EGL_NO_CONTEXT) eglDestroyContext(g.eglDisplay, g.eglContext);
     eglTerminate(g.eglDisplay);
     g.eglDisplay = EGL_NO_DISPLAY;
@@ -96,7 +99,7 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
     HandleResize(width, height);
     return true;
   }
-  const bool windowed = !headless && window::Available() && window::Open(width, height, title);
+  const bool windowed = !headless && window::Available() && window::Open(width, height, title, g_es);
   if (!windowed && !OpenOffscreen()) return false;
   g.open = true;
   gpu::OnContextCreated();
@@ -133,6 +136,8 @@ void Display::Close() {
 
 bool Display::IsOpen() { return g.open; }
 void Display::SetDrawing(bool on) { g_drawing = on; }
+void Display::SetGLES(bool on) { g_es = on; }
+bool Display::IsGLES() { return g.open && gpu::IsES(); }
 bool Display::IsDrawing() { return g_drawing; }
 bool Display::IsHeadless() { return !window::IsOpen(); }
 void* Display::Window() { return window::Handle(); }

@@ -125,8 +125,9 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int h
 // The platform's window (display_sdl.cpp on the desktop). Without one the display draws offscreen.
 namespace window {
 bool Available();  // a display server to open a window on
-// A window of width x height with a current OpenGL context; false (logged) when none can be made.
-bool Open(int width, int height, const std::string& title);
+// A window of width x height with a current OpenGL (3.3 core, or ES 3.0 when `es`) context; false
+// (logged) when none can be made.
+bool Open(int width, int height, const std::string& title, bool es);
 void Close();
 bool IsOpen();
 void* Handle();  // the platform's window object, nullptr without one

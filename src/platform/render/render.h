@@ -79,6 +79,10 @@ class Display {
   // skipped, so a long headless run can draw only the frames it looks at; Camera::Render still draws.
   static void SetDrawing(bool on);
   static bool IsDrawing();
+  // Asks the next Open for an OpenGL ES 3.0 context (the phones' API) instead of desktop GL 3.3;
+  // the shaders take their ES form. IsGLES: the open context is an ES one.
+  static void SetGLES(bool on);
+  static bool IsGLES();
   // "OpenGL ..." version and renderer of the context, for the start-up log line.
   static std::string Description();
 };
