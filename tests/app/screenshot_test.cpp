@@ -49,7 +49,9 @@ TEST_F(ScreenshotTest, TheSameFrameThroughDesktopGLAndGLESLooksTheSame) {
     Texture2D pictures[2] = {Texture2D(2, 2), Texture2D(2, 2)};
     for (int es = 0; es < 2; ++es) {
       const std::string shot = dataDir.path() + "/shot" + std::to_string(es) + ".png";
-      const std::string command = std::string("SDL_AUDIODRIVER=dummy \"") + CITYTAXI_BINARY + "\" --headless " +
+      // No leak check of the game's own run: see above.
+      const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \"") +
+                                  CITYTAXI_BINARY + "\" --headless " +
                                   scene + (es ? " --gles" : "") + " --seed 7 --frames 40 --size 480x270 --data-dir \"" +
                                   dataDir.path() + "/data" + std::to_string(es) + "\" --screenshot \"" + shot +
                                   "\" > \"" + shot + ".log\" 2>&1";
