@@ -186,7 +186,9 @@ void Build(RectTransform* root, RectTransform* customize, const Catalogue& catal
   RectTransform* editor = Node(root, "DecalEditor");
   editor->Stretch();
   s.editor = editor->gameObject();
-  auto* ui = editor->gameObject()->AddComponent<DecalSystemUI>();
+  // The screen's component lives beside the controller, so it starts with the scene even though
+  // its panels stay hidden until the editor opens.
+  auto* ui = controller->AddComponent<DecalSystemUI>();
   dc->decalSystemUI = ui;
   s.ui = ui;
 
