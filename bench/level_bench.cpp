@@ -10,6 +10,7 @@
 #include "level/game_manager.h"
 #include "platform/core/core.h"
 #include "platform/localization/localization.h"
+#include "platform/render/render.h"
 #include "profile/catalogue.h"
 #include "profile/save_manager.h"
 #include "scenes/level_scene.h"
@@ -74,6 +75,35 @@ void BM_SimulateBusiestLevel(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimulateBusiestLevel)->Unit(benchmark::kMicrosecond);
+
+// A drawn frame of the first level offscreen, per pass: each pass ends with a finish, so the
+// figures are what the GPU (here llvmpipe; LP_NUM_THREADS sets its threads) spends on it.
+//   level_bench --benchmark_filter=LevelFrame      (and again with LP_NUM_THREADS=2)
+void BM_LevelFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  LevelFixture f(1);
+  if (!Display::Open(width, height, true)) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  f.engine->LoadScene(1);
+  f.engine->StepFrames(90);  // llvmpipe compiles shaders on first use
+  Graphics::SetPassTiming(true);
+  double ms[static_cast<int>(Graphics::Pass::Count)] = {};
+  for (auto _ : state) {
+    f.engine->Step(1.f / 60.f);
+    for (int p = 0; p < static_cast<int>(Graphics::Pass::Count); ++p)
+      ms[p] += Graphics::passMilliseconds(static_cast<Graphics::Pass>(p));
+  }
+  Graphics::SetPassTiming(false);
+  const double n = static_cast<double>(state.iterations());
+  const char* names[] = {"shadow_ms", "opaque_ms", "transparent_ms", "ui_ms"};
+  for (int p = 0; p < static_cast<int>(Graphics::Pass::Count); ++p) state.counters[names[p]] = ms[p] / n;
+  state.counters["drawCalls"] = Graphics::drawCalls();
+  state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  Display::Close();
+}
+BENCHMARK(BM_LevelFrame)->Args({1280, 720})->Args({2400, 1080})->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // GL state cache, programs, default textures, the frame buffer and counters.
 #include <array>
+#include <chrono>
 #include <map>
 
 #include "platform/render/gpu.h"
@@ -306,7 +307,31 @@ void CountUIDraw() {
   ++g.uiDrawCalls;
   ++g.drawCalls;
 }
-void ResetCounters() { g.drawCalls = g.batches = g.uiDrawCalls = 0; }
+namespace {
+bool g_passTiming = false;
+std::array<double, static_cast<int>(Graphics::Pass::Count)> g_passMs{};
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+PassTimer::PassTimer(Graphics::Pass pass) : pass_(pass) {
+  if (!g_passTiming) return;
+  glFinish();  // what came before is not this pass's
+  start_ = NowMs();
+}
+
+PassTimer::~PassTimer() {
+  if (start_ < 0) return;
+  glFinish();
+  g_passMs[static_cast<int>(pass_)] += NowMs() - start_;
+}
+
+void ResetCounters() {
+  g.drawCalls = g.batches = g.uiDrawCalls = 0;
+  g_passMs = {};
+}
 int DrawCalls() { return g.drawCalls; }
 int Batches() { return g.batches; }
 int UIDrawCalls() { return g.uiDrawCalls; }
@@ -315,3 +340,8 @@ int UIDrawCalls() { return g.uiDrawCalls; }
 
 int Graphics::drawCalls() { return gpu::DrawCalls(); }
 int Graphics::batches() { return gpu::Batches(); }
+void Graphics::SetPassTiming(bool on) { gpu::g_passTiming = on; }
+double Graphics::passMilliseconds(Pass pass) {
+  const int i = static_cast<int>(pass);
+  return i >= 0 && i < static_cast<int>(Pass::Count) ? gpu::g_passMs[i] : 0.0;
+}

@@ -99,6 +99,19 @@ void UploadFrameUniforms(const FrameUniforms& u);
 // A buffer for per-instance data, refilled per pass.
 GLuint InstanceBuffer();
 
+// Adds the time of its scope to a pass of the frame when pass timing is on.
+class PassTimer {
+ public:
+  explicit PassTimer(Graphics::Pass pass);
+  ~PassTimer();
+  PassTimer(const PassTimer&) = delete;
+  PassTimer& operator=(const PassTimer&) = delete;
+
+ private:
+  Graphics::Pass pass_;
+  double start_ = -1;
+};
+
 void CountDraw();
 void CountBatch();
 void ResetCounters();

@@ -582,6 +582,7 @@ void RenderCamera(Camera& cam) {
     shadows = PlanShadows(cam, *sun);
     if (shadows.enabled) {
       EnsureShadowResources(std::max(RenderSettings::shadowResolution, 16));
+      gpu::PassTimer timer(Graphics::Pass::Shadow);
       RenderShadowMap(shadows, cam.cullingMask);
     }
   } else {
@@ -648,10 +649,16 @@ void RenderCamera(Camera& cam) {
     case CameraClearFlags::Nothing: break;
   }
   gpu::BindTexture(gpu::kShadowUnit, shadows.enabled ? g_shadow.texture : g_shadow.dummy);
-  DrawItems(opaque, false);
-  if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
-  DrawFlares(cam, v, cam.cullingMask);
-  DrawItems(transparent, true);
+  {
+    gpu::PassTimer timer(Graphics::Pass::Opaque);
+    DrawItems(opaque, false);
+    if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
+  }
+  {
+    gpu::PassTimer timer(Graphics::Pass::Transparent);
+    DrawFlares(cam, v, cam.cullingMask);
+    DrawItems(transparent, true);
+  }
   gpu::SetScissor(false);
 }
 

@@ -594,6 +594,11 @@ struct RenderSettings {
 namespace Graphics {
 int drawCalls();
 int batches();  // groups of objects drawn with one call
+// Time of each pass of the last frame, for benchmarks: while timing is on, every pass starts and
+// ends with a finish, so the figures are the GPU's real cost (and the frame costs a little more).
+enum class Pass { Shadow, Opaque, Transparent, UI, Count };
+void SetPassTiming(bool on);
+double passMilliseconds(Pass pass);
 }  // namespace Graphics
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,7 @@ void UIBatch::End() {
   if (!g.active) return;
   g.active = false;
   if (!gpu::Ready() || g.vertices.empty() || (!g.target && !Display::IsDrawing())) return;
+  gpu::PassTimer timer(Graphics::Pass::UI);
   const gpu::Target target = gpu::TargetOf(g.target);
   const gpu::Program* program = gpu::GetProgram(BuiltinShader("UI"));
   if (!target.fbo || !program) return;
