@@ -425,7 +425,7 @@ int main(int argc, char** argv) {
     const float par = 0.9f * drive + std::max(kHandOver, walk) + 2.f;
     const float waits = 0.75f * drive * static_cast<float>(course.traffic) / kTrafficSlowing;
     const float estimate = par + waits;
-    const int limitMax = static_cast<int>(std::ceil(estimate + 6.f));
+    const int limitMax = static_cast<int>(std::ceil(estimate + 9.f));
     const int limit = static_cast<int>(std::ceil(1.15f * estimate + 15.f));
     if (level < static_cast<int>(levelData.levels.size())) {
       Level& entry = levelData.levels[level];
