@@ -242,6 +242,7 @@ void Garage::SetCurrentCar() {
   Show(ui->selectCarButton, !driven && unlocked);
   Show(ui->selectedImage, driven);
   if (!driven && !unlocked && ui->buyCarText) ui->buyCarText->text = Format::N0(std::max(CarPrice(carIndex), 0));
+  if (showCarStats) showCarStats(carIndex);
 }
 
 void Garage::SetCurrentCarOnly() {

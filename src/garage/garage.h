@@ -52,6 +52,8 @@ class Garage : public Component {
   Vector3 defaultCarPos{0, 0.05f, 0};
   Ref<GameObject> currentCar;
   std::string carAddress = "Assets/Prefabs/MenuCars/";  // + index + ".prefab"
+  // Shows the figures of the car on show (set by the scene); called with its widgets.
+  std::function<void(int car)> showCarStats;
 
   // Parts.
   std::array<Ref<GameObject>, 4> rimTransforms;  // parking holders FR, FL, RR, RL

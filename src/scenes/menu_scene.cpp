@@ -1,6 +1,7 @@
 #include "scenes/menu_scene.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "garage/camera_rotate.h"
@@ -275,13 +276,55 @@ void Build(const Catalogue& catalogue) {
   RectTransform* buyCars = BottomBar(root, "BuyCars", false);
   ui->buyCars = buyCars;
   MakeButton(buyCars, "Back", "back", {0, 0}, 20, 14, 180, 72, kButton, act(&MainMenu::BackBuyCars));
-  Button* buyCar = MakeButton(buyCars, "BuyCar", "buy", {0.5f, 0}, 0, 14, 240, 72, kGood, nullptr);
+  Button* buyCar = MakeButton(buyCars, "BuyCar", "buy", {0.5f, 0}, 0, 14, 300, 72, kGood, nullptr);
   ui->buyCarButton = buyCar;
   // "Buy" on the left, the price on the right.
-  if (Transform* label = buyCar->transform()->Find("Text")) label->gameObject()->GetComponent<RectTransform>()->Stretch(14, 0, 140, 0);
-  RectTransform* price = Pinned(buyCar->GetComponent<RectTransform>(), "Price", {1, 0.5f}, -14, 0, 130, 40);
+  if (Transform* label = buyCar->transform()->Find("Text")) label->gameObject()->GetComponent<RectTransform>()->Stretch(14, 0, 150, 0);
+  RectTransform* price = Pinned(buyCar->GetComponent<RectTransform>(), "Price", {1, 0.5f}, -14, 0, 140, 40);
   ui->buyCarText = FitNumber(Write(price, "", 22, kText, TextAnchor::MiddleRight, true));
   ui->selectCarButton = MakeButton(buyCars, "SelectCar", "select", {0.5f, 0}, 0, 14, 240, 72, kAccent, nullptr);
+  // The car's figures from its handling, each a bar against the best of the nine.
+  {
+    RectTransform* stats = Pinned(buyCars, "Stats", {0, 0}, 20, 108, 350, 146);
+    Paint(stats, kPanel, PanelSprite());
+    const char* keys[] = {"stattopspeed", "statpower", "statbrakes", "statgrip"};
+    float best[4] = {1, 1, 1, 1};
+    for (int car = 0; car < Garage::kCars; ++car) {
+      const CarHandling h = CarHandlingFor(car);
+      const float v[4] = {h.topSpeed, h.engineForce, h.brakeForce, h.grip};
+      for (int k = 0; k < 4; ++k) best[k] = std::max(best[k], v[k]);
+    }
+    std::vector<Ref<Image>> bars;
+    std::vector<Ref<Text>> values;
+    for (int k = 0; k < 4; ++k) {
+      const float y = -16 - 32.f * k;
+      Label(stats, keys[k], keys[k], {0, 1}, 14, y, 116, 30, 17, kMuted, TextAnchor::MiddleLeft);
+      RectTransform* track = Pinned(stats, std::string(keys[k]) + "Bar", {0, 1}, 134, y - 9, 96, 12);
+      Paint(track, kTrack, PanelSprite());
+      RectTransform* fill = Node(track, "Fill");
+      fill->Stretch();
+      Image* image = Paint(fill, kAccent, PanelSprite());
+      image->type = Image::Type::Filled;
+      image->fillMethod = Image::FillMethod::Horizontal;
+      image->raycastTarget = false;
+      bars.push_back(image);
+      values.push_back(Write(Pinned(stats, std::string(keys[k]) + "Value", {1, 1}, -10, y, 100, 30), "", 16, kText,
+                             TextAnchor::MiddleRight, true));
+    }
+    garage->showCarStats = [bars, values, best](int car) {
+      const CarHandling h = CarHandlingFor(car);
+      const float v[4] = {h.topSpeed, h.engineForce, h.brakeForce, h.grip};
+      char shown[4][24];
+      std::snprintf(shown[0], sizeof shown[0], "%.0f km/h", h.topSpeed);
+      std::snprintf(shown[1], sizeof shown[1], "%.1f kN", h.engineForce / 1000.f);
+      std::snprintf(shown[2], sizeof shown[2], "%.0f kN", h.brakeForce / 1000.f);
+      std::snprintf(shown[3], sizeof shown[3], "%.2f", h.grip);
+      for (int k = 0; k < 4; ++k) {
+        if (Image* b = bars[k]) b->fillAmount = std::clamp(v[k] / best[k], 0.f, 1.f);
+        if (Text* t = values[k]) t->text = shown[k];
+      }
+    };
+  }
   RectTransform* selected = Pinned(buyCars, "Selected", {0.5f, 0}, 0, 14, 240, 72);
   ui->selectedImage = Paint(selected, kPanel, PanelSprite());
   Label(selected, "Text", "selected", {0.5f, 0.5f}, 0, 0, 220, 60, 24, kGood, TextAnchor::MiddleCenter);
