@@ -904,7 +904,7 @@ std::string ScriptHelp() {
          "  focus lost                         the window loses focus: what is held is released\n"
          "  pad down|up|press BUTTON           pad axis AXIS VALUE\n"
          "  screenshot PATH                    print FIELD...\n"
-         "  expect FIELD [= != < > <= >=] VALUE\n"
+         "  expect FIELD [= != < > <= >=] VALUE   (VALUE $FIELD: another field's value)\n"
          "  waitfor FIELD [OP] VALUE [within SECONDS]   (10 s by default)\n"
          "  A POINT is X Y in pixels from the bottom-left (or X% Y% of the screen), canvas X Y in canvas\n"
          "  units, or a widget's name or path (BuyCars/Back, \"Pause Button\", Row[2] for the second so named)\n"

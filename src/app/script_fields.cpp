@@ -281,6 +281,14 @@ void RegisterGameFields() {
     return lo <= hi ? Value{FieldValue{double((lo + hi) / 2)}} : Value{};
   });
   // The car on the showroom's stand, once one stands there.
+  // spanCenterX:A|B: the centre of the span from widget A's left edge to widget B's right edge.
+  ScriptFields::Register("spanCenterX", [](std::string_view names) {
+    const size_t bar = names.find('|');
+    if (bar == std::string_view::npos) return Value{};
+    auto a = Corners(InputScript::Find(std::string(names.substr(0, bar))));
+    auto b = Corners(InputScript::Find(std::string(names.substr(bar + 1))));
+    return a && b ? Value{FieldValue{double((a->first.x + b->second.x) / 2)}} : Value{};
+  });
   ScriptFields::Register("showroomCar", [] {
     Garage* garage = Object::FindObjectOfType<Garage>();
     return garage && garage->currentCar ? Int(garage->carIndex) : Value{};

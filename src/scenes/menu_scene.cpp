@@ -339,7 +339,7 @@ void Build(const Catalogue& catalogue) {
                                                                 {"rims", &MainMenu::OpenRimMenu}};
   const Vector3 views[] = {{10, 45, 0}, {14, 70, 0}, {12, 20, 0}, {4, 110, 0}};
   for (int i = 0; i < 4; ++i)
-    MakeButton(customize, parts[i].first, parts[i].first, {0.5f, 0}, -300 + 200.f * i + 100, 14, 186, 72, kButton,
+    MakeButton(customize, parts[i].first, parts[i].first, {0.5f, 0}, -300 + 200.f * i, 14, 186, 72, kButton,
                [open = act(parts[i].second), v = view(views[i])] {
                  open();
                  v();
