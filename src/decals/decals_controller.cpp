@@ -97,7 +97,7 @@ void DecalsController::Awake() {
     return;
   }
   instance = this;
-  isInit = false;
+  // isInit starts clear; an Init called while the scene was being built stays done.
 }
 
 void DecalsController::OnDestroy() {
