@@ -42,7 +42,7 @@ Sdf Glyph(char32_t ch, P c, float box) {
   for (int y = 0; y < gh; ++y)
     for (int x = 0; x < gw; ++x)  // atlas rows run bottom up; ours top down
       cov[static_cast<size_t>(y) * gw + x] = Font::AtlasCoverage(g.x + x, g.y + gh - 1 - y) / 255.f;
-  const int R = 12;
+  constexpr int R = 12;
   std::vector<float> dist(cov.size());
   for (int y = 0; y < gh; ++y)
     for (int x = 0; x < gw; ++x) {
@@ -58,7 +58,7 @@ Sdf Glyph(char32_t ch, P c, float box) {
     }
   const float scale = box / static_cast<float>(std::max(gw, gh));
   const float ox = c.x - gw * scale * 0.5f, oy = c.y - gh * scale * 0.5f;
-  return [dist, gw, gh, scale, ox, oy, R](P p) {
+  return [dist, gw, gh, scale, ox, oy](P p) {
     const float fx = (p.x - ox) / scale - 0.5f, fy = (p.y - oy) / scale - 0.5f;
     if (fx < -1 || fy < -1 || fx > gw || fy > gh) return static_cast<float>(R) * scale;
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
