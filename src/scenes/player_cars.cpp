@@ -42,8 +42,8 @@ CarSetup Setup(int index) {
   return s;
 }
 
-// The light, flare and CarLight of a lamp object. Lamps that light the street (brake, reverse) have
-// a spot light; the others only glow and flare (empty culling mask).
+// The light, flare and CarLight of a lamp object. Only the reverse lamps light the street (a spot
+// light; each lit lamp costs every pixel it reaches); the others glow and flare (empty culling mask).
 void LightLamp(GameObject* lamp, CarLight::LightType type, Color color, float intensity, float range, float angle,
                bool lightsStreet) {
   static const std::shared_ptr<Flare> glow = std::make_shared<Flare>();
@@ -90,7 +90,7 @@ void AddLamps(GameObject* car, const CarSetup& s) {
     Lamp(root, left ? "HeadLampL" : "HeadLampR", T::HeadLight, {outer, mid, front}, {0.34f, 0.16f, 0.03f}, kHead, 1.f,
          30.f, 60.f, false);
     Lamp(root, left ? "BrakeLampL" : "BrakeLampR", T::BrakeLight, {outer, top, rear}, {0.3f, 0.12f, 0.03f}, kBrakeRed,
-         1.6f, 5.f, 110.f, true);
+         1.6f, 5.f, 110.f, false);
     Lamp(root, left ? "TailLampL" : "TailLampR", T::ParkLight, {outer, mid, rear}, {0.3f, 0.1f, 0.03f}, kTailRed,
          0.5f, 3.f, 90.f, false);
     Lamp(root, left ? "ReverseLampL" : "ReverseLampR", T::ReverseLight, {inner, mid, rear}, {0.16f, 0.1f, 0.03f},
@@ -110,7 +110,7 @@ void LightBodyLamps(GameObject* car) {
     };
     if (GameObject* head = lamp("HeadLamp")) LightLamp(head, T::HeadLight, kHead, 1.f, 30.f, 60.f, false);
     if (GameObject* brake = lamp("BrakeLamp")) {
-      LightLamp(brake, T::BrakeLight, kBrakeRed, 1.6f, 5.f, 110.f, true);
+      LightLamp(brake, T::BrakeLight, kBrakeRed, 1.6f, 5.f, 110.f, false);
       Vector3 at = brake->transform()->localPosition();
       at.y -= 0.09f;
       Lamp(lamps, (std::string("TailLamp") + side).c_str(), T::ParkLight, at, {0.24f, 0.04f, 0.04f}, kTailRed, 0.5f, 3.f,

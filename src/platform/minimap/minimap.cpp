@@ -172,10 +172,11 @@ void MinimapCamera::Draw() const {
     Quad(nullptr, centre, w * 0.5f, h * 0.5f, 0, map ? map->background : Color::black);
   }
 
-  // The route: a band of quads with round joints, only where it crosses the view.
+  // The route: a band of quads, then their round joints, only where it crosses the view. Each
+  // group shares one texture, so it costs one draw call.
   if (map && map->route.size() >= 2) {
     const float half = std::max(map->routeWidth * s * 0.5f, 1.5f);
-    const Texture* disc = Icon(MinimapIcon::Disc);
+    std::vector<Vector2> joints;
     for (std::size_t i = 0; i + 1 < map->route.size(); ++i) {
       const Vector2 a = WorldToMap(map->route[i]), b = WorldToMap(map->route[i + 1]);
       if (std::max(a.x, b.x) < -half || std::min(a.x, b.x) > w + half || std::max(a.y, b.y) < -half ||
@@ -183,31 +184,44 @@ void MinimapCamera::Draw() const {
         continue;
       const Vector2 d = b - a;
       const float len = d.magnitude();
-      if (len > 1e-3f) {
-        const float angle = std::atan2(d.x, d.y) * Mathf::Rad2Deg;
-        Quad(nullptr, (a + b) * 0.5f, half, len * 0.5f, angle, map->routeColor);
-      }
-      Quad(disc, b, half, half, 0, map->routeColor);
+      if (len > 1e-3f) Quad(nullptr, (a + b) * 0.5f, half, len * 0.5f, std::atan2(d.x, d.y) * Mathf::Rad2Deg, map->routeColor);
+      joints.push_back(b);
     }
+    for (const Vector2& j : joints) Quad(Icon(MinimapIcon::Disc), j, half, half, 0, map->routeColor);
   }
 
-  // Items by order, highlighted ones on top with a ring.
-  std::vector<MinimapItem*> items = MinimapItem::All();
-  auto highlighted = [&](const MinimapItem* i) { return map && map->itemsToHighlight.Contains(i); };
-  std::stable_sort(items.begin(), items.end(), [&](const MinimapItem* a, const MinimapItem* b) {
-    const bool ha = highlighted(a), hb = highlighted(b);
-    return ha != hb ? hb : a->order < b->order;
-  });
-  for (const MinimapItem* item : items) {
+  // Items by order, highlighted ones on top with a ring; within an order by icon, so each run
+  // of one icon is one draw call.
+  struct Shown {
+    const MinimapItem* item;
+    Vector2 at;
+    float hx, hy;
+    bool highlighted;
+  };
+  std::vector<Shown> shown;
+  for (const MinimapItem* item : MinimapItem::All()) {
     const Vector2 p = WorldToMap(item->transform()->position());
     const float hx = std::max(item->size.x * s * 0.5f, 2.f), hy = std::max(item->size.z * s * 0.5f, 2.f);
     if (p.x < -hx * 2 || p.x > w + hx * 2 || p.y < -hy * 2 || p.y > h + hy * 2) continue;
-    const float angle = item->rotateWithObject ? Yaw(item->transform()) - heading : 0.f;
-    if (highlighted(item)) {
-      const float ring = std::max(hx, hy) * 1.6f;
-      Quad(Icon(MinimapIcon::Disc), p, ring, ring, 0, map->highlightColor);
+    shown.push_back({item, p, hx, hy, map && map->itemsToHighlight.Contains(item)});
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+    if (a.highlighted != b.highlighted) return b.highlighted;
+    if (a.item->order != b.item->order) return a.item->order < b.item->order;
+    return a.item->icon < b.item->icon;
+  });
+  bool ringsDrawn = false;
+  for (const Shown& e : shown) {
+    if (e.highlighted && !ringsDrawn) {
+      ringsDrawn = true;
+      for (const Shown& r : shown) {
+        if (!r.highlighted) continue;
+        const float ring = std::max(r.hx, r.hy) * 1.6f;
+        Quad(Icon(MinimapIcon::Disc), r.at, ring, ring, 0, map->highlightColor);
+      }
     }
-    Quad(Icon(item->icon), p, hx, hy, angle, item->color);
+    const float angle = e.item->rotateWithObject ? Yaw(e.item->transform()) - heading : 0.f;
+    Quad(Icon(e.item->icon), e.at, e.hx, e.hy, angle, e.item->color);
   }
 
   // The compass: an arrow at the edge towards each highlighted item out of view.

@@ -30,6 +30,7 @@ struct DrawItem {
   int queue;
   bool mirrored;
   unsigned variant;  // shader keywords
+  Bounds bounds;     // world box, for the lamps that reach it
 };
 
 struct InstancedProperty {
@@ -172,7 +173,7 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
                          (RenderSettings::fog ? kFog : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords};
+                          variant & def->keywords, world};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -357,7 +358,7 @@ void RenderShadowMap(const ShadowSetup& s, int mask) {
     const Bounds world = mesh->bounds().Transformed(model);
     if (!Visible(frustum, world)) continue;
     const float depth = s.lightViewProj.MultiplyPoint(world.center).z;
-    casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0});
+    casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0, world});
   }
   const int res = g_shadow.resolution;
   gpu::BindFramebuffer(g_shadow.fbo);
@@ -515,7 +516,12 @@ void DrawFlares(const Camera& cam, const View& v, int mask) {
 
 // The point and spot lights that reach the view, nearest first, at most kMaxPointLights: a fixed
 // small loop in the lit shader instead of a pass per light.
-int PickPointLights(const View& v, gpu::FrameUniforms& u) {
+struct LampSphere {
+  Vector3 position;
+  float range;
+};
+
+int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<LampSphere>& spheres) {
   const Frustum frustum = FrustumOf(v.viewProj);
   std::vector<std::pair<float, const Light*>> found;
   for (const Light* l : Light::All()) {
@@ -529,6 +535,7 @@ int PickPointLights(const View& v, gpu::FrameUniforms& u) {
   for (int i = 0; i < count; ++i) {
     const Light& l = *found[i].second;
     const Vector3 p = l.transform()->position(), d = l.transform()->forward();
+    spheres.push_back({p, l.range});
     u.pointPos[i][0] = p.x, u.pointPos[i][1] = p.y, u.pointPos[i][2] = p.z;
     u.pointPos[i][3] = 1.0f / (l.range * l.range);
     u.pointColor[i][0] = l.color.r * l.intensity, u.pointColor[i][1] = l.color.g * l.intensity;
@@ -594,10 +601,23 @@ void RenderCamera(Camera& cam) {
     for (DrawItem& d : *list)
       d.variant = shadows.enabled && (d.variant & kShadows) ? (d.variant | soft) & d.shader->keywords : d.variant & ~kShadows;
   gpu::FrameUniforms u{};
-  // Lit objects take the lamps' loop only when some lamp reaches the view.
-  if (PickPointLights(v, u) > 0)
+  // Only lit objects that some lamp's range reaches take the lamps' loop: the rest of the
+  // screen pays nothing for them.
+  std::vector<LampSphere> lamps;
+  if (PickPointLights(v, u, lamps) > 0)
     for (auto* list : {&opaque, &transparent})
-      for (DrawItem& d : *list) d.variant |= kPointLights & d.shader->keywords;
+      for (DrawItem& d : *list) {
+        if (!(d.shader->keywords & kPointLights)) continue;
+        const Vector3 lo = d.bounds.min(), hi = d.bounds.max();
+        for (const LampSphere& l : lamps) {
+          const Vector3 c{std::clamp(l.position.x, lo.x, hi.x), std::clamp(l.position.y, lo.y, hi.y),
+                          std::clamp(l.position.z, lo.z, hi.z)};
+          if ((c - l.position).sqrMagnitude() < l.range * l.range) {
+            d.variant |= kPointLights;
+            break;
+          }
+        }
+      }
   Sort(opaque, transparent);
   OrderBatches(opaque);
 

@@ -111,8 +111,9 @@ vec3 PointLights(vec3 n) {
     if (i >= count) break;
     vec3 d = _PointPos[i].xyz - vWorldPos;
     float d2 = dot(d, d);
+    float fall = 1.0 - d2 * _PointPos[i].w;
+    if (fall <= 0.0) continue;  // out of range: most of a lit object
     vec3 l = d * inversesqrt(max(d2, 1e-4));
-    float fall = clamp(1.0 - d2 * _PointPos[i].w, 0.0, 1.0);
     float cone = clamp((dot(-l, _PointDir[i].xyz) - _PointColor[i].w) * _PointDir[i].w, 0.0, 1.0);
     sum += _PointColor[i].rgb * (max(dot(n, l), 0.0) * fall * fall * cone);
   }

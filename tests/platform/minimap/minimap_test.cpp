@@ -93,6 +93,18 @@ TEST_F(MinimapDraw, ItemsLandAtTheirPlacesHighlightedWithARingAndTheRouteOnTheMa
   (void)plain;
 }
 
+TEST_F(MinimapDraw, ManyItemsAndALongRouteStayAFewDrawCalls) {
+  // Icons of one kind and the route's pieces each share a texture and are drawn in runs: the map,
+  // the route's band, its joints with the discs, the squares, the ring with the highlighted disc.
+  for (int i = 0; i < 30; ++i) Item({-28.f + 2 * i, 0, 10.f * (i % 3) - 10}, Color::white, 2);
+  for (int i = 0; i < 5; ++i) Item({-20.f + 10 * i, 0, 20}, Color::green, 3)->icon = MinimapIcon::Disc;
+  map->itemsToHighlight.Add(Item({0, 0, -25}, Color::white, 4));
+  map->itemsToHighlight.Items()[0]->icon = MinimapIcon::Disc;
+  for (int i = 0; i <= 40; ++i) map->route.push_back({-30.f + 1.5f * i, 0, -15.f + (i % 2)});
+  Step();
+  EXPECT_EQ(Graphics::drawCalls(), 5);
+}
+
 TEST_F(MinimapDraw, CompassPointsAtHighlightedItemsBeyondTheView) {
   auto* compass = map->gameObject()->AddComponent<MinimapCompass>();
   MinimapItem* far = Item({200, 0, 0}, Color::white);
