@@ -106,6 +106,9 @@ std::shared_ptr<Mesh> MeshBuilder::Build(const char* name) {
   mesh->SetUVs(std::move(uvs_));
   mesh->SetColors(std::move(colours_));
   for (int s = 0; s < static_cast<int>(triangles_.size()); ++s) mesh->SetTriangles(std::move(triangles_[s]), s);
+  // City meshes are only drawn (their colliders have triangles of their own): once on the GPU,
+  // the CPU arrays go.
+  mesh->UploadMeshData(true);
   return mesh;
 }
 

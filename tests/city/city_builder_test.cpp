@@ -37,7 +37,7 @@ TEST_F(CityBuilderTest, FewDrawnObjectsAndFewBodies) {
   EXPECT_LE(renderers.size(), data->blocks.size() + 4);
   EXPECT_LE(colliders.size(), data->blocks.size() + 8);
   int vertices = 0;
-  for (const MeshRenderer* r : renderers) vertices += static_cast<int>(r->GetComponent<MeshFilter>()->mesh->vertices().size());
+  for (const MeshRenderer* r : renderers) vertices += static_cast<int>(r->GetComponent<MeshFilter>()->mesh->vertexCount());
   EXPECT_LT(vertices, 400000);
   // Every block with buildings is one tagged obstacle with one triangle collider.
   int blocks = 0;

@@ -37,7 +37,10 @@ Mesh::Mesh(const Mesh& other)
       uv_(other.uv_),
       colors_(other.colors_),
       submeshes_(other.submeshes_),
-      bounds_(other.bounds_) {}
+      submeshSizes_(other.submeshSizes_),
+      bounds_(other.bounds_),
+      vertexCount_(other.vertexCount_),
+      readable_(other.readable_) {}
 
 Mesh::~Mesh() { ReleaseGpu(); }
 
@@ -52,6 +55,9 @@ void Mesh::ReleaseGpu() const {
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
   vertices_ = std::move(v);
+  vertexCount_ = static_cast<int>(vertices_.size());
+  readable_ = true;
+  releaseAfterUpload_ = false;
   RecalculateBounds();
   dirty_ = true;
 }
@@ -76,7 +82,7 @@ void Mesh::SetTriangles(std::vector<int> indices, int submesh) {
 }
 
 const std::vector<int>& Mesh::GetTriangles(int submesh) const {
-  return submesh >= 0 && submesh < subMeshCount() ? submeshes_[submesh] : kNoTriangles;
+  return submesh >= 0 && submesh < static_cast<int>(submeshes_.size()) ? submeshes_[submesh] : kNoTriangles;
 }
 
 std::vector<int> Mesh::triangles() const {
@@ -116,13 +122,25 @@ void Mesh::RecalculateBounds() {
 }
 
 std::pair<int, int> Mesh::SubmeshRange(int submesh) const {
+  auto size = [&](int i) {
+    return static_cast<int>(readable_ ? submeshes_[i].size() : static_cast<std::size_t>(submeshSizes_[i]));
+  };
   int first = 0;
-  for (int i = 0; i < submesh && i < subMeshCount(); ++i) first += static_cast<int>(submeshes_[i].size());
-  return {first, static_cast<int>(GetTriangles(submesh).size())};
+  for (int i = 0; i < submesh && i < subMeshCount(); ++i) first += size(i);
+  return {first, submesh >= 0 && submesh < subMeshCount() ? size(submesh) : 0};
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable) {
+  if (!readable_) return;
+  releaseAfterUpload_ = releaseAfterUpload_ || markNoLongerReadable;
+  dirty_ = true;
+  if (gpu::Ready() && Bind()) glBindVertexArray(0);
 }
 
 bool Mesh::Bind() const {
-  if (!gpu::Ready() || vertices_.empty()) return false;
+  if (!gpu::Ready() || vertexCount_ == 0) return false;
+  // Freed arrays cannot fill the buffers of a new context.
+  if (!readable_ && (generation_ != gpu::Generation() || !vao_)) return false;
   if (generation_ != gpu::Generation() || !vao_) {
     vao_ = vbo_ = ebo_ = 0;
     generation_ = gpu::Generation();
@@ -171,6 +189,17 @@ bool Mesh::Bind() const {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
                  GL_STATIC_DRAW);
     dirty_ = false;
+    if (releaseAfterUpload_) {
+      submeshSizes_.clear();
+      for (const auto& sub : submeshes_) submeshSizes_.push_back(static_cast<int>(sub.size()));
+      std::vector<Vector3>().swap(vertices_);
+      std::vector<Vector3>().swap(normals_);
+      std::vector<Vector2>().swap(uv_);
+      std::vector<Color32>().swap(colors_);
+      std::vector<std::vector<int>>().swap(submeshes_);
+      readable_ = false;
+      releaseAfterUpload_ = false;
+    }
   }
   return true;
 }

@@ -126,7 +126,7 @@ bool InMask(int mask, int layer) { return layer >= 0 && layer < 32 && ((static_c
 
 const Mesh* MeshOf(const MeshRenderer* r) {
   const MeshFilter* f = r->gameObject()->GetComponent<MeshFilter>();
-  return f && f->mesh && !f->mesh->vertices().empty() ? f->mesh.get() : nullptr;
+  return f && f->mesh && f->mesh->vertexCount() > 0 ? f->mesh.get() : nullptr;
 }
 
 void ReportOnce(const std::string& message) {

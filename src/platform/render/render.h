@@ -164,8 +164,12 @@ class Texture2D : public Texture {
   // Copies `rect` of RenderTexture::active (the frame buffer when none) into this texture at
   // (destX, destY), converting to its format. Apply uploads the change.
   void ReadPixels(const Rect& rect, int destX, int destY);
-  // Uploads the pixels (and makes mipmaps when the texture has a mip chain).
-  void Apply();
+  // Uploads the pixels (and makes mipmaps when the texture has a mip chain). With
+  // makeNoLongerReadable the CPU copy is freed once uploaded: pixel reads then give nothing and
+  // writes are ignored until Reinitialize or LoadImage, and a lost context cannot get it back.
+  void Apply(bool makeNoLongerReadable = false);
+  // Whether the pixels are kept in memory (see Apply).
+  bool isReadable() const { return readable_; }
 
   unsigned GetNativeTexturePtr() const override;
 
@@ -176,8 +180,10 @@ class Texture2D : public Texture {
 
   TextureFormat format_;
   bool mipChain_;
-  std::vector<std::uint8_t> data_;
+  mutable std::vector<std::uint8_t> data_;  // freed by the upload when not to be kept
   mutable bool dirty_ = true;
+  mutable bool readable_ = true;
+  mutable bool releaseAfterUpload_ = false;
 };
 
 // A texture the GPU draws into (a camera's target). One sample; depth buffer when depth > 0.
@@ -259,7 +265,15 @@ class Mesh {
   void SetTriangles(std::vector<int> indices, int submesh = 0);
   const std::vector<int>& GetTriangles(int submesh = 0) const;
   std::vector<int> triangles() const;  // every submesh, in order
-  int subMeshCount() const { return static_cast<int>(submeshes_.size()); }
+  int subMeshCount() const { return static_cast<int>(readable_ ? submeshes_.size() : submeshSizes_.size()); }
+
+  // The number of vertices; kept when UploadMeshData frees the arrays.
+  int vertexCount() const { return vertexCount_; }
+  // Uploads the arrays now (at the first draw when there is no context yet). With
+  // markNoLongerReadable they are freed once uploaded: a mesh that is only ever drawn keeps one
+  // copy, the GPU's; reads then give empty arrays and a lost context cannot get it back.
+  void UploadMeshData(bool markNoLongerReadable);
+  bool isReadable() const { return readable_; }
 
   // Per-vertex normals from the triangles around each vertex (area weighted).
   void RecalculateNormals();
@@ -287,12 +301,16 @@ class Mesh {
  private:
   void ReleaseGpu() const;
 
-  std::vector<Vector3> vertices_;
-  std::vector<Vector3> normals_;
-  std::vector<Vector2> uv_;
-  std::vector<Color32> colors_;
-  std::vector<std::vector<int>> submeshes_;
+  mutable std::vector<Vector3> vertices_;
+  mutable std::vector<Vector3> normals_;
+  mutable std::vector<Vector2> uv_;
+  mutable std::vector<Color32> colors_;
+  mutable std::vector<std::vector<int>> submeshes_;
+  mutable std::vector<int> submeshSizes_;  // index counts, once the arrays are freed
   Bounds bounds_;
+  int vertexCount_ = 0;
+  mutable bool readable_ = true;
+  mutable bool releaseAfterUpload_ = false;
   mutable bool dirty_ = true;
   mutable unsigned vao_ = 0, vbo_ = 0, ebo_ = 0, generation_ = 0;
 };

@@ -108,6 +108,8 @@ void Texture2D::Reinitialize(int width, int height, TextureFormat format, bool m
   mipChain_ = mipChain;
   data_.assign(static_cast<std::size_t>(width_) * height_ * PixelSize(), 0);
   dirty_ = true;
+  readable_ = true;
+  releaseAfterUpload_ = false;
 }
 
 bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
@@ -123,11 +125,14 @@ bool Texture2D::LoadImage(std::string_view bytes) {
   height_ = h;
   format_ = TextureFormat::RGBA32;
   data_ = std::move(rgba);
+  readable_ = true;
+  releaseAfterUpload_ = false;
   dirty_ = true;  // uploaded when first drawn, on the main thread
   return true;
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
+  if (!readable_) return {};
   const int channels = format_ == TextureFormat::R8 ? 1 : 4;
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(width_) * height_ * channels);
   for (int y = 0; y < height_; ++y) {
@@ -144,6 +149,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
+  if (!readable_) return {};
   const std::uint8_t* p = &data_[Index(x, y)];
   switch (format_) {
     case TextureFormat::RGBA32: return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
@@ -158,6 +164,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::SetPixel(int x, int y, const Color& c) {
+  if (!readable_) return;
   std::uint8_t* p = &data_[Index(x, y)];
   switch (format_) {
     case TextureFormat::RGBA32:
@@ -174,6 +181,7 @@ void Texture2D::SetPixel(int x, int y, const Color& c) {
 }
 
 std::vector<Color32> Texture2D::GetPixels32() const {
+  if (!readable_) return {};
   std::vector<Color32> out(static_cast<std::size_t>(width_) * height_);
   if (format_ == TextureFormat::RGBA32) {
     std::memcpy(out.data(), data_.data(), data_.size());
@@ -185,6 +193,7 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 }
 
 void Texture2D::SetPixels32(const std::vector<Color32>& colors) {
+  if (!readable_) return;
   const std::size_t n = std::min(colors.size(), static_cast<std::size_t>(width_) * height_);
   if (format_ == TextureFormat::RGBA32) {
     std::memcpy(data_.data(), colors.data(), n * 4);
@@ -201,6 +210,7 @@ void Texture2D::LoadRawTextureData(const void* data, std::size_t size) {
 }
 
 void Texture2D::ReadPixels(const Rect& rect, int destX, int destY) {
+  if (!readable_) return;
   const gpu::Target source = gpu::TargetOf(RenderTexture::active);
   const int x = static_cast<int>(rect.x), y = static_cast<int>(rect.y);
   // Only what lies inside both the source and this texture.
@@ -226,12 +236,20 @@ void Texture2D::ReadPixels(const Rect& rect, int destX, int destY) {
   dirty_ = true;
 }
 
-void Texture2D::Apply() {
+void Texture2D::Apply(bool makeNoLongerReadable) {
+  if (!readable_) return;
   dirty_ = true;
-  if (gpu::Ready()) Upload();
+  releaseAfterUpload_ = releaseAfterUpload_ || makeNoLongerReadable;
+  if (gpu::Ready()) Upload();  // else when first drawn
 }
 
 void Texture2D::Upload() const {
+  if (!readable_) {
+    // Nothing left to upload from: only a lost context brings us here.
+    if (!Alive(generation_)) glTexture_ = 0;
+    dirty_ = false;
+    return;
+  }
   if (!Alive(generation_)) {
     glTexture_ = 0;
     samplerApplied_ = false;
@@ -256,6 +274,11 @@ void Texture2D::Upload() const {
   samplerApplied_ = false;
   ApplySamplerState(mipChain_);
   dirty_ = false;
+  if (releaseAfterUpload_) {
+    std::vector<std::uint8_t>().swap(data_);
+    readable_ = false;
+    releaseAfterUpload_ = false;
+  }
 }
 
 unsigned Texture2D::GetNativeTexturePtr() const {

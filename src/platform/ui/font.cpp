@@ -22,11 +22,12 @@ struct Font::Info {
 
 namespace {
 
-// The shared glyph atlas: rows of glyphs packed left to right, bottom to top; it doubles its
-// height when full.
+// The shared glyph atlas: rows of glyphs packed left to right, bottom to top; it grows by a few
+// rows when full.
 struct GlyphAtlas {
-  int width = 1024, height = 256;
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(size_t(1024) * 256, 0);  // bottom row first
+  static constexpr int kGrowth = 128;  // rows added at a time: the atlas is no taller than it needs
+  int width = 1024, height = kGrowth;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(size_t(1024) * kGrowth, 0);  // bottom row first
   int penX = 1, penY = 1, rowHeight = 0;
   std::unique_ptr<Texture2D> texture;
   bool dirty = true;
@@ -42,7 +43,7 @@ struct GlyphAtlas {
     }
     while (penY + h + pad > height) {
       if (height >= 4096) return false;
-      height *= 2;
+      height += kGrowth;
       pixels.resize(size_t(width) * height, 0);
     }
     x = penX;
@@ -205,10 +206,10 @@ Texture2D* Font::AtlasTexture() {
     atlas.texture->wrapMode = TextureWrapMode::Clamp;
   }
   if (atlas.dirty) {
-    if (atlas.texture->height() != atlas.height)
-      atlas.texture->Reinitialize(atlas.width, atlas.height, TextureFormat::R8, false);
+    // The atlas keeps the pixels; its texture keeps no copy of its own once uploaded.
+    atlas.texture->Reinitialize(atlas.width, atlas.height, TextureFormat::R8, false);
     atlas.texture->LoadRawTextureData(atlas.pixels.data(), atlas.pixels.size());
-    atlas.texture->Apply();
+    atlas.texture->Apply(true);
     atlas.dirty = false;
   }
   return atlas.texture.get();

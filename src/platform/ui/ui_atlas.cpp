@@ -13,9 +13,16 @@ constexpr int kWidth = 1024;
 constexpr int kPad = 2;  // each image is extruded by this much, so bilinear sampling never bleeds
 
 struct Atlas {
-  int height = 256;
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(size_t(kWidth) * 256 * 4, 0);  // bottom row first
-  int penX = 0, penY = 0, rowHeight = 0;
+  // Rows of images ("shelves") stacked from the bottom; the atlas grows a step of rows at a time,
+  // so it is never much taller than what it holds.
+  struct Shelf {
+    int y = 0, height = 0, penX = 0;
+  };
+  static constexpr int kGrowth = 128;
+  int height = kGrowth;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(size_t(kWidth) * kGrowth * 4, 0);  // bottom row first
+  std::vector<Shelf> shelves;
+  int top = 0;  // the first row above every shelf
   std::shared_ptr<Texture2D> texture;
   bool dirty = true;
   std::map<std::string, std::shared_ptr<Sprite>, std::less<>> loaded;
@@ -30,20 +37,27 @@ struct Atlas {
   bool Allocate(int w, int h, int& x, int& y) {
     const int pw = w + 2 * kPad, ph = h + 2 * kPad;
     if (pw > kWidth) return false;
-    if (penX + pw > kWidth) {
-      penX = 0;
-      penY += rowHeight;
-      rowHeight = 0;
+    // The first shelf with room that is tall enough and not more than twice as tall.
+    Shelf* shelf = nullptr;
+    for (Shelf& s : shelves)
+      if (ph <= s.height && 2 * ph >= s.height && s.penX + pw <= kWidth) {
+        shelf = &s;
+        break;
+      }
+    if (!shelf) {
+      if (top + ph > height) {
+        const int needed = (top + ph + kGrowth - 1) / kGrowth * kGrowth;
+        if (needed > 4096) return false;
+        height = needed;
+        pixels.resize(size_t(kWidth) * height * 4, 0);
+      }
+      shelves.push_back({top, ph, 0});
+      top += ph;
+      shelf = &shelves.back();
     }
-    while (penY + ph > height) {
-      if (height >= 4096) return false;
-      height *= 2;
-      pixels.resize(size_t(kWidth) * height * 4, 0);
-    }
-    x = penX + kPad;
-    y = penY + kPad;
-    penX += pw;
-    rowHeight = std::max(rowHeight, ph);
+    x = shelf->penX + kPad;
+    y = shelf->y + kPad;
+    shelf->penX += pw;
     return true;
   }
 
@@ -84,9 +98,10 @@ std::shared_ptr<Texture2D> UIAtlas::texture() {
   Atlas& a = Get();
   TextureObject();
   if (a.dirty) {
-    if (a.texture->height() != a.height) a.texture->Reinitialize(kWidth, a.height, TextureFormat::RGBA32, false);
+    // The atlas keeps the pixels; its texture keeps no copy of its own once uploaded.
+    a.texture->Reinitialize(kWidth, a.height, TextureFormat::RGBA32, false);
     a.texture->LoadRawTextureData(a.pixels.data(), a.pixels.size());
-    a.texture->Apply();
+    a.texture->Apply(true);
     a.dirty = false;
   }
   return a.texture;

@@ -276,3 +276,37 @@ TEST_F(CameraTest, FramesAreSkippedWhileDrawingIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraTest, MeshesAndTexturesDrawnAfterTheirCpuCopiesAreFreed) {
+  AddCamera();
+  // A quad whose mesh keeps no arrays and whose texture keeps no pixels once uploaded.
+  MeshRenderer* r = AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit", Color::white);
+  auto mesh = std::make_shared<Mesh>(*Mesh::Quad());
+  const int vertices = mesh->vertexCount();
+  mesh->UploadMeshData(true);
+  r->GetComponent<MeshFilter>()->mesh = mesh;
+  auto texture = std::make_shared<Texture2D>(2, 2);
+  texture->SetPixels32(std::vector<Color32>(4, {0, 200, 0, 255}));
+  texture->Apply(true);
+  r->sharedMaterial()->SetMainTexture(texture);
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(kWidth / 2, kHeight / 2), {0, 200, 0, 255}));
+  EXPECT_FALSE(mesh->isReadable());
+  EXPECT_TRUE(mesh->vertices().empty());
+  EXPECT_EQ(mesh->vertexCount(), vertices) << "what the renderer and tests count stays";
+  EXPECT_EQ(mesh->subMeshCount(), 1);
+  EXPECT_FALSE(texture->isReadable());
+  EXPECT_TRUE(texture->GetRawTextureData().empty());
+  EXPECT_TRUE(texture->GetPixels32().empty()) << "reads give nothing rather than stale pixels";
+  texture->SetPixel(0, 0, Color::red);  // ignored, not a write into freed memory
+  EXPECT_EQ(texture->width(), 2);
+  // Pixels given again make it readable again.
+  texture->Reinitialize(1, 1, TextureFormat::RGBA32, false);
+  texture->SetPixel(0, 0, Color::red);
+  EXPECT_TRUE(texture->isReadable());
+  EXPECT_EQ(texture->GetPixels32(), (std::vector<Color32>{{255, 0, 0, 255}}));
+}
+
+}  // namespace
