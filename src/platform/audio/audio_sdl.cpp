@@ -15,13 +15,13 @@ namespace {
 
 constexpr int kFirstChannels = 32;
 
-struct Spec {
+struct DeviceFormat {
   int frequency = 0;
   Uint16 format = 0;
   int channels = 0;
   int mixerChannels = 0;
 };
-Spec g_spec;
+DeviceFormat g_format;
 
 int MixerVolume(float v) { return static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME)); }
 
@@ -32,11 +32,11 @@ bool TryOpen() {
   return false;
 }
 
-int FrameBytes() { return SDL_AUDIO_BITSIZE(g_spec.format) / 8 * g_spec.channels; }
+int FrameBytes() { return SDL_AUDIO_BITSIZE(g_format.format) / 8 * g_format.channels; }
 
 // A copy of 16-bit frames played `pitch` times as fast (linear interpolation).
 Mix_Chunk* Resample(const Mix_Chunk& in, float pitch) {
-  const int channels = g_spec.channels;
+  const int channels = g_format.channels;
   const Uint32 inFrames = in.alen / FrameBytes();
   const auto outFrames = static_cast<Uint32>(inFrames / pitch);
   if (inFrames < 2 || outFrames < 1) return nullptr;
@@ -70,7 +70,7 @@ struct AudioClip::Data {
 
   Mix_Chunk* For(float pitch) {
     const int step = static_cast<int>(std::lround(Mathf::Clamp(pitch, 0.1f, 3.f) * 20.f));
-    const bool sixteenBit = SDL_AUDIO_BITSIZE(g_spec.format) == 16 && !SDL_AUDIO_ISFLOAT(g_spec.format);
+    const bool sixteenBit = SDL_AUDIO_BITSIZE(g_format.format) == 16 && !SDL_AUDIO_ISFLOAT(g_format.format);
     if (step == 20 || !sixteenBit) return chunk;
     auto it = pitched.find(step);
     if (it == pitched.end()) it = pitched.emplace(step, Resample(*chunk, step / 20.f)).first;
@@ -90,11 +90,11 @@ bool Open(std::string& driverName) {
     }
   }
   Mix_Init(MIX_INIT_OGG);
-  Mix_QuerySpec(&g_spec.frequency, &g_spec.format, &g_spec.channels);
-  g_spec.mixerChannels = Mix_AllocateChannels(kFirstChannels);
+  Mix_QuerySpec(&g_format.frequency, &g_format.format, &g_format.channels);
+  g_format.mixerChannels = Mix_AllocateChannels(kFirstChannels);
   if (const char* name = SDL_GetCurrentAudioDriver()) driverName = name;
-  Log::Info("Audio: " + driverName + " driver, " + std::to_string(g_spec.frequency) + " Hz, " +
-            std::to_string(g_spec.channels) + " channels");
+  Log::Info("Audio: " + driverName + " driver, " + std::to_string(g_format.frequency) + " Hz, " +
+            std::to_string(g_format.channels) + " channels");
   // Stop the mixer's thread before the statics it reads go away.
   std::atexit([] {
     Mix_HaltChannel(-1);
@@ -104,7 +104,7 @@ bool Open(std::string& driverName) {
   return true;
 }
 
-int ChannelCount() { return g_spec.mixerChannels; }
+int ChannelCount() { return g_format.mixerChannels; }
 
 std::shared_ptr<AudioClip::Data> Load(const std::string& path, float& seconds) {
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
@@ -114,7 +114,7 @@ std::shared_ptr<AudioClip::Data> Load(const std::string& path, float& seconds) {
   }
   auto data = std::make_shared<AudioClip::Data>();
   data->chunk = chunk;
-  seconds = static_cast<float>(chunk->alen) / static_cast<float>(FrameBytes() * g_spec.frequency);
+  seconds = static_cast<float>(chunk->alen) / static_cast<float>(FrameBytes() * g_format.frequency);
   return data;
 }
 
@@ -123,7 +123,7 @@ int Play(AudioClip::Data& sound, float pitch, bool loop) {
   const int loops = loop ? -1 : 0;
   int channel = Mix_PlayChannel(-1, chunk, loops);
   if (channel < 0) {  // every channel busy: make more
-    g_spec.mixerChannels = Mix_AllocateChannels(g_spec.mixerChannels * 2);
+    g_format.mixerChannels = Mix_AllocateChannels(g_format.mixerChannels * 2);
     channel = Mix_PlayChannel(-1, chunk, loops);
   }
   return channel;
