@@ -80,7 +80,7 @@ struct Point {
 
 struct ScriptStep {
   enum class Kind {
-    Wait, WaitFrames, Key, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Tilt, FocusLost,
+    Wait, WaitFrames, Key, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Twist, Tilt, FocusLost,
     PadButton, PadAxis, Screenshot, Print, Expect, WaitFor,
   };
   int line = 0;
@@ -378,6 +378,19 @@ bool ParseLine(const std::vector<std::string>& w, ScriptStep& s, std::string* er
     s.x = static_cast<float>(*from);
     s.y = static_cast<float>(*to);
     i += 4;
+    return ParseDuration(w, i, s.seconds, error) && done();
+  }
+  if (verb == "twist") {
+    s.kind = K::Twist;
+    s.seconds = 0.5f;
+    if (!ParsePoint(w, i, s.a, error)) return false;
+    auto by = i + 1 < w.size() && w[i] == "by" ? Number(w[i + 1]) : std::nullopt;
+    if (!by) {
+      *error = "twist is written: twist POINT by DEGREES [in SECONDS] (anticlockwise, two fingers 160 px apart)";
+      return false;
+    }
+    s.x = static_cast<float>(*by);
+    i += 2;
     return ParseDuration(w, i, s.seconds, error) && done();
   }
   if (verb == "tilt") {
@@ -826,6 +839,31 @@ bool InputScript::Execute(const ScriptStep& s) {
       pending_.push_back([place, to] {
         Input::InjectTouch(0, TouchPhase::Ended, place(to, 0));
         Input::InjectTouch(1, TouchPhase::Ended, place(to, 1));
+      });
+      return false;
+    }
+    case K::Twist: {
+      auto c = resolve(s.a);
+      if (!c) return false;
+      const Vector2 centre = *c;
+      const float degrees = s.x;
+      auto place = [centre](float angle, int finger) {
+        const float r = (finger == 0 ? -80.f : 80.f), a = angle * Mathf::Deg2Rad;
+        return centre + Vector2{r * std::cos(a), r * std::sin(a)};
+      };
+      Input::InjectTouch(0, TouchPhase::Began, place(0, 0));
+      Input::InjectTouch(1, TouchPhase::Began, place(0, 1));
+      const int n = framesFor(s.seconds);
+      for (int k = 1; k <= n; ++k) {
+        const float angle = degrees * (static_cast<float>(k) / static_cast<float>(n));
+        pending_.push_back([place, angle] {
+          Input::InjectTouch(0, TouchPhase::Moved, place(angle, 0));
+          Input::InjectTouch(1, TouchPhase::Moved, place(angle, 1));
+        });
+      }
+      pending_.push_back([place, degrees] {
+        Input::InjectTouch(0, TouchPhase::Ended, place(degrees, 0));
+        Input::InjectTouch(1, TouchPhase::Ended, place(degrees, 1));
       });
       return false;
     }

@@ -26,6 +26,7 @@
 #include "profile/save_manager.h"
 #include "decals/decal_system_ui.h"
 #include "decals/decals_controller.h"
+#include "garage/camera_rotate.h"
 #include "garage/garage.h"
 
 namespace {
@@ -288,6 +289,11 @@ void RegisterGameFields() {
     auto a = Corners(InputScript::Find(std::string(names.substr(0, bar))));
     auto b = Corners(InputScript::Find(std::string(names.substr(bar + 1))));
     return a && b ? Value{FieldValue{double((a->first.x + b->second.x) / 2)}} : Value{};
+  });
+  // The showroom camera's orbit: yaw (degrees about the car) and pitch.
+  ScriptFields::Register("showroomYaw", [] {
+    auto* orbit = Object::FindObjectOfType<CameraRotate>();
+    return orbit ? Value{FieldValue{double(orbit->xDeg)}} : Value{};
   });
   ScriptFields::Register("showroomCar", [] {
     Garage* garage = Object::FindObjectOfType<Garage>();

@@ -129,6 +129,8 @@ void DecalsController::Init() {
   // Draws only while a car is being decorated: between SetCarForDecal and the next save.
   cam->SetEnabled(false);
   camDiffuse = cam;
+  // The gesture component may have looked for the camera before it existed.
+  if (DecalTouch* touch = decalTouch; touch && !touch->Camera) touch->Camera = cam;
   GameObject* root = GameObject::Create("Layers", camObject->transform());
   root->transform()->SetLocalPosition({-0.5f, 0.5f, 0});
   layersContainers.clear();

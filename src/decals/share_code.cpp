@@ -41,13 +41,14 @@ Decoded Decode(std::string_view code) {
   std::string text(code.substr(2));
   if (text.size() > 4 * kMaxTextSize) return Refuse("The design code is too long.");
   for (char& ch : text) {
-    if (ch == '+' || ch == '/' || ch == '=') return Refuse("The design code has a character that does not belong.");
+    const bool alnum = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+    if (!alnum && ch != '-' && ch != '_') return Refuse("The design code has a character that does not belong.");
     ch = ch == '-' ? '+' : ch == '_' ? '/' : ch;
   }
   if (text.size() % 4 == 1) return Refuse("The design code is damaged (cut short?).");
   text.append((4 - text.size() % 4) % 4, '=');
   auto payload = Base64::Decode(text);
-  if (!payload) return Refuse("The design code has a character that does not belong.");
+  if (!payload) return Refuse("The design code is damaged.");
   if (payload->size() < 5) return Refuse("The design code is damaged (cut short?).");
   std::uint32_t crc = 0;
   for (int i = 0; i < 4; ++i) crc = (crc << 8) | static_cast<unsigned char>((*payload)[i]);

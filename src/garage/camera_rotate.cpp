@@ -44,10 +44,14 @@ void CameraRotate::LateUpdate() {
   Transform* cam = transform();
   const FingerList fingers = FingerFilter{}.GetFingers();
   // The desktop's wheel zooms too: a notch away comes a tenth closer.
-  if (const float wheel = Input::mouseScrollDelta().y; wheel != 0 && !IsPointerOverUI())
+  if (const float wheel = Input::mouseScrollDelta().y; wheel != 0 && rotateEnabled && !IsPointerOverUI())
     desiredDistance *= std::max(0.1f, 1.f - 0.1f * wheel);
   if (Input::GetMouseButton(2) && Input::GetKey(KeyCode::LeftAlt) && Input::GetKey(KeyCode::LeftControl)) {
     desiredDistance += Input::GetAxis("Mouse Y") * -kStep * 0.125f * std::abs(desiredDistance);
+  } else if (!rotateEnabled) {
+    // The decal editor's view: fingers, the mouse and the wheel place the decal; the camera only
+    // finishes turning to the view.
+    if (easing_) EaseStep();
   } else if (fingers.Count() >= 2) {
     // A pinch: spreading the fingers comes closer.
     const float scale = fingers.PinchScale();
@@ -77,17 +81,22 @@ void CameraRotate::LateUpdate() {
     rotation = Quaternion::Lerp(currentRotation, desiredRotation, zoomDampening * kStep * 2);
     cam->SetRotation(rotation);
   } else if (easing_) {
-    // A view change shows at once, not only with the next drag.
-    desiredRotation = Quaternion::Euler(yDeg, xDeg, 0);
-    rotation = Quaternion::Lerp(cam->rotation(), desiredRotation, zoomDampening * kStep * 2);
-    cam->SetRotation(rotation);
-    if (!Tween::IsTweening(gameObject()) && Quaternion::Angle(rotation, desiredRotation) < 0.05f) easing_ = false;
+    EaseStep();
   }
   desiredDistance = std::clamp(desiredDistance, minDistance, maxDistance);
   currentDistance = currentDistance + (desiredDistance - currentDistance) * std::clamp(zoomDampening * kStep, 0.f, 1.f);
   const Vector3 target = targetObject ? targetObject->transform()->position() : Vector3::zero;
   position = target - (rotation * Vector3::forward * currentDistance + targetOffset);
   cam->SetPosition(position);
+}
+
+void CameraRotate::EaseStep() {
+  // A view change shows at once, not only with the next drag.
+  Transform* cam = transform();
+  desiredRotation = Quaternion::Euler(yDeg, xDeg, 0);
+  rotation = Quaternion::Lerp(cam->rotation(), desiredRotation, zoomDampening * kStep * 2);
+  cam->SetRotation(rotation);
+  if (!Tween::IsTweening(gameObject()) && Quaternion::Angle(rotation, desiredRotation) < 0.05f) easing_ = false;
 }
 
 void CameraRotate::EaseTo(float x, float y) {

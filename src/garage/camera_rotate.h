@@ -30,7 +30,7 @@ class CameraRotate : public Component {
   Vector3 position;
   float idleTimer = 0;
   float idleSmooth = 0;
-  bool rotateEnabled = true;
+  bool rotateEnabled = true;  // clear in the decal editor: drags, pinches and the wheel leave the camera
 
   static float ClampAngle(float angle, float min, float max);
   // Whether the pointer (mouse or first touch) is over a UI widget.
@@ -53,5 +53,6 @@ class CameraRotate : public Component {
 
  private:
   void EaseTo(float x, float y);
+  void EaseStep();
   bool easing_ = false;  // a view change is being shown
 };
