@@ -104,7 +104,13 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     });
   Display::SetGLES(options->gles);
-  if (!Display::Open(options->width, options->height, options->headless)) {
+  // A run that draws nothing and looks at nothing makes no context: no GL driver is loaded, and
+  // meshes and textures stay descriptions. A screenshot or an input script (which may take one, or
+  // render a design) still needs one for the frames it looks at.
+  const bool drawsNothing = options->noRender && options->screenshot.empty() && !script;
+  if (drawsNothing) {
+    Display::OpenWithoutDrawing(options->width, options->height);
+  } else if (!Display::Open(options->width, options->height, options->headless)) {
     std::fprintf(stderr, "citytaxi: no OpenGL context could be made (see the log above)\n");
     return 1;
   }

@@ -15,7 +15,7 @@ struct Options {
   bool events = false;
   bool drive = false;  // free drive in the city instead of the start scene
   bool rig = false;    // the hover test rig instead of the start scene
-  bool noRender = false;  // skip drawing (the last frame is still drawn for --screenshot)
+  bool noRender = false;  // skip drawing; no context unless --screenshot or --input asks for frames
   std::string then;       // after a level's result: "next", "menu" or "restart"
   std::string screenshot;
   std::string dataDir;

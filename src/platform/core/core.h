@@ -1,12 +1,14 @@
 #pragma once
 // The core module: scene objects, components, the frame loop, scenes, templates, routines, time,
-// singletons, log, preference store, files and the device's language and number culture.
+// singletons, log, preference store, files, the JSON size and nesting caps and the device's language
+// and number culture.
 #include "platform/core/component.h"
 #include "platform/core/culture.h"
 #include "platform/core/engine.h"
 #include "platform/core/events.h"
 #include "platform/core/files.h"
 #include "platform/core/game_object.h"
+#include "platform/core/json_limits.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/paths.h"

@@ -2,11 +2,14 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <variant>
 
 #include "platform/core/files.h"
+#include "platform/core/json_limits.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -19,6 +22,7 @@ struct Store {
   bool loaded = false;
   std::string folder;  // the data folder the values were read from
   std::map<std::string, Value, std::less<>> values;
+  bool keepFile = false;  // the file is unreadable and could not be moved aside
 };
 
 Store& TheStore() {
@@ -28,12 +32,19 @@ Store& TheStore() {
 
 std::string FilePath(const std::string& folder) { return folder + "/prefs.json"; }
 
-void MoveAside(const std::string& file, const std::string& reason) {
-  const std::string aside = file + ".corrupt";
-  if (Files::Move(file, aside))
+// A file that does not decode is kept for inspection, as the profile's are: moved aside beside
+// every earlier copy. One that cannot be moved is still the only copy, so the store never saves
+// over it this run.
+void MoveAside(Store& store, const std::string& file, const std::string& reason) {
+  std::string aside = file + ".corrupt";
+  for (int n = 1; Files::Exists(aside) && n < 100000; ++n) aside = file + ".corrupt." + std::to_string(n);
+  if (!Files::Exists(aside) && Files::Move(file, aside)) {
     Log::Error("Preferences " + file + " " + reason + "; moved to " + aside + ", starting empty");
-  else
-    Log::Error("Preferences " + file + " " + reason + " and could not be moved aside; starting empty");
+  } else {
+    store.keepFile = true;
+    Log::Error("Preferences " + file + " " + reason +
+               " and could not be moved aside; starting empty, changes are not saved over it");
+  }
 }
 
 // An entry of a kind the store never writes (for one, a non-finite float saved as null) is
@@ -55,16 +66,32 @@ void LoadEntry(Store& store, const std::string& key, const json& v, const std::s
 void Load(Store& store, const std::string& folder) {
   store.values.clear();
   store.loaded = true;
+  store.keepFile = false;
   store.folder = folder;
   const std::string file = FilePath(folder);
+  if (!Files::Exists(file)) return;
+  // As with the profile: an oversized or malformed file is set aside, one that cannot be read at all
+  // (a folder in its place, no permission) stays where it is and is never saved over.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > JsonLimits::kMaxBytes) {
+    MoveAside(store, file, "is refused (" + std::to_string(size) + " bytes, more than the " +
+                               std::to_string(JsonLimits::kMaxBytes) + " allowed)");
+    return;
+  }
   std::optional<std::string> bytes = Files::ReadAll(file);
   if (!bytes) {
-    if (Files::Exists(file)) MoveAside(file, "is unreadable");
+    store.keepFile = true;
+    Log::Error("Preferences " + file + " cannot be read; it is kept and will not be saved over, starting empty");
+    return;
+  }
+  if (std::string why; !JsonLimits::WithinLimits(*bytes, &why)) {
+    MoveAside(store, file, "is refused (" + why + ")");
     return;
   }
   json doc = json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) {
-    MoveAside(file, "is corrupt");
+    MoveAside(store, file, "is corrupt");
     return;
   }
   for (const auto& [key, v] : doc.items()) LoadEntry(store, key, v, file);
@@ -78,6 +105,7 @@ Store& Loaded() {
 }
 
 void Save(const Store& store) {
+  if (store.keepFile) return;  // logged when it was read
   json doc = json::object();
   for (const auto& entry : store.values) {
     const std::string& key = entry.first;  // clang before 16 cannot capture a structured binding

@@ -26,7 +26,8 @@ class Prefs {
   static void DeleteKey(std::string_view key);
   // Removes every key.
   static void DeleteAll();
-  // Drops the cache and reads the file again. A corrupt file is moved aside to
-  // "prefs.json.corrupt" with an error logged, and the store starts empty.
+  // Drops the cache and reads the file again. A corrupt file, or one over the JSON size or nesting
+  // caps, is moved aside to "prefs.json.corrupt" (".corrupt.N" beside earlier ones) with an error
+  // logged, and the store starts empty; one that cannot be read or moved aside is never saved over.
   static void Reload();
 };

@@ -94,6 +94,10 @@ void InstallSystems() {
 bool Display::Open(int width, int height, bool headless, const std::string& title) {
   width = std::max(width, 1);
   height = std::max(height, 1);
+  if (gpu::NoDevice()) {
+    Log::Error("No OpenGL context while the display draws nothing");
+    return false;
+  }
   if (g.open) {
     window::SetSize(width, height);
     HandleResize(width, height);
@@ -117,7 +121,17 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
   return true;
 }
 
+void Display::OpenWithoutDrawing(int width, int height) {
+  if (g.open) Close();
+  gpu::SetNoDevice(true);
+  Screen::width = std::max(width, 1);
+  Screen::height = std::max(height, 1);
+  Log::Info("Drawing nothing: no OpenGL context, frame " + std::to_string(Screen::width) + "x" +
+            std::to_string(Screen::height));
+}
+
 void Display::Close() {
+  gpu::SetNoDevice(false);
   if (!g.open) return;
   DropFences();
   gpu::OnContextLost();
@@ -136,9 +150,10 @@ void Display::Close() {
 
 bool Display::IsOpen() { return g.open; }
 void Display::SetDrawing(bool on) { g_drawing = on; }
+bool Display::DrawsNothing() { return gpu::NoDevice(); }
 void Display::SetGLES(bool on) { g_es = on; }
 bool Display::IsGLES() { return g.open && gpu::IsES(); }
-bool Display::IsDrawing() { return g_drawing; }
+bool Display::IsDrawing() { return g_drawing && !gpu::NoDevice(); }
 bool Display::IsHeadless() { return !window::IsOpen(); }
 void* Display::Window() { return window::Handle(); }
 
@@ -150,6 +165,10 @@ void Display::HandleResize(int width, int height) {
 }
 
 bool Display::SaveScreenshot(const std::string& path) {
+  if (gpu::NoDevice()) {
+    Log::Error("No screenshot " + path + ": this run draws nothing");
+    return false;
+  }
   const gpu::Target screen = gpu::ScreenTarget();
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(screen.width) * screen.height * 4);
   if (!g.open || !gpu::ReadRGBA8(screen, 0, 0, screen.width, screen.height, pixels.data())) {
@@ -168,6 +187,7 @@ bool Display::SaveScreenshot(const std::string& path) {
 }
 
 std::string Display::Description() {
+  if (gpu::NoDevice()) return "no OpenGL context (drawing nothing)";
   if (!g.open) return "no OpenGL context";
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

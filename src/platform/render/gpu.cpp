@@ -29,6 +29,7 @@ struct State {
   int drawCalls = 0, batches = 0, uiDrawCalls = 0;
 };
 State g;
+bool g_noDevice = false;
 
 GLuint Compile(GLenum stage, const std::string& source, const std::string& name) {
   GLuint s = glCreateShader(stage);
@@ -103,6 +104,8 @@ GLuint MakeTexture1x1(const std::uint8_t rgba[4]) {
 }  // namespace
 
 bool Ready() { return g.ready; }
+void SetNoDevice(bool on) { g_noDevice = on; }
+bool NoDevice() { return g_noDevice; }
 unsigned Generation() { return g.generation; }
 bool IsES() { return g.es; }
 

@@ -25,6 +25,11 @@ bool IsES();
 void OnContextCreated();
 void OnContextLost();
 
+// No context will be made (Display::OpenWithoutDrawing): resources never upload, so what an upload
+// would free is freed when asked.
+void SetNoDevice(bool on);
+bool NoDevice();
+
 // The frame buffer of the frame (colour + depth), Screen-sized.
 struct Target {
   GLuint fbo = 0;

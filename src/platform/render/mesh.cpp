@@ -135,6 +135,20 @@ void Mesh::UploadMeshData(bool markNoLongerReadable) {
   releaseAfterUpload_ = releaseAfterUpload_ || markNoLongerReadable;
   dirty_ = true;
   if (gpu::Ready() && Bind()) glBindVertexArray(0);
+  // Nothing will ever be drawn: the upload that would free the arrays never comes.
+  if (releaseAfterUpload_ && gpu::NoDevice()) FreeArrays();
+}
+
+void Mesh::FreeArrays() const {
+  submeshSizes_.clear();
+  for (const auto& sub : submeshes_) submeshSizes_.push_back(static_cast<int>(sub.size()));
+  std::vector<Vector3>().swap(vertices_);
+  std::vector<Vector3>().swap(normals_);
+  std::vector<Vector2>().swap(uv_);
+  std::vector<Color32>().swap(colors_);
+  std::vector<std::vector<int>>().swap(submeshes_);
+  readable_ = false;
+  releaseAfterUpload_ = false;
 }
 
 bool Mesh::Bind() const {
@@ -189,17 +203,7 @@ bool Mesh::Bind() const {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
                  GL_STATIC_DRAW);
     dirty_ = false;
-    if (releaseAfterUpload_) {
-      submeshSizes_.clear();
-      for (const auto& sub : submeshes_) submeshSizes_.push_back(static_cast<int>(sub.size()));
-      std::vector<Vector3>().swap(vertices_);
-      std::vector<Vector3>().swap(normals_);
-      std::vector<Vector2>().swap(uv_);
-      std::vector<Color32>().swap(colors_);
-      std::vector<std::vector<int>>().swap(submeshes_);
-      readable_ = false;
-      releaseAfterUpload_ = false;
-    }
+    if (releaseAfterUpload_) FreeArrays();
   }
   return true;
 }

@@ -64,6 +64,11 @@ class Display {
   // WAYLAND_DISPLAY set) and headless is false, else an offscreen EGL context. Calling it again
   // while open resizes the frame. False, with an error in the log, when no context can be made.
   static bool Open(int width, int height, bool headless, const std::string& title = "City Taxi");
+  // A display that draws nothing, for a run nobody looks at: no context is made and no GL driver is
+  // loaded, Screen is width x height, cameras and the UI are never drawn, meshes and textures stay
+  // descriptions (what UploadMeshData and Apply would free on upload is freed at once) and
+  // screenshots are refused. Until Close; Open fails meanwhile.
+  static void OpenWithoutDrawing(int width, int height);
   // Destroys the window and the context; GPU copies of resources are made again on a later Open.
   static void Close();
   static bool IsOpen();
@@ -77,8 +82,11 @@ class Display {
   static bool SaveScreenshot(const std::string& path);
   // Whether frames are drawn (on by default). Off, cameras, screen UI passes and presenting are
   // skipped, so a long headless run can draw only the frames it looks at; Camera::Render still draws.
+  // Always off after OpenWithoutDrawing.
   static void SetDrawing(bool on);
   static bool IsDrawing();
+  // Whether OpenWithoutDrawing is in force.
+  static bool DrawsNothing();
   // Asks the next Open for an OpenGL ES 3.0 context (the phones' API) instead of desktop GL 3.3;
   // the shaders take their ES form. IsGLES: the open context is an ES one.
   static void SetGLES(bool on);
@@ -177,6 +185,7 @@ class Texture2D : public Texture {
   std::size_t PixelSize() const;
   std::size_t Index(int x, int y) const;
   void Upload() const;
+  void FreePixels() const;
 
   TextureFormat format_;
   bool mipChain_;
@@ -300,6 +309,7 @@ class Mesh {
 
  private:
   void ReleaseGpu() const;
+  void FreeArrays() const;
 
   mutable std::vector<Vector3> vertices_;
   mutable std::vector<Vector3> normals_;

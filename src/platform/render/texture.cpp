@@ -241,6 +241,14 @@ void Texture2D::Apply(bool makeNoLongerReadable) {
   dirty_ = true;
   releaseAfterUpload_ = releaseAfterUpload_ || makeNoLongerReadable;
   if (gpu::Ready()) Upload();  // else when first drawn
+  // Nothing will ever be drawn: the upload that would free the pixels never comes.
+  if (releaseAfterUpload_ && gpu::NoDevice()) FreePixels();
+}
+
+void Texture2D::FreePixels() const {
+  std::vector<std::uint8_t>().swap(data_);
+  readable_ = false;
+  releaseAfterUpload_ = false;
 }
 
 void Texture2D::Upload() const {
@@ -274,11 +282,7 @@ void Texture2D::Upload() const {
   samplerApplied_ = false;
   ApplySamplerState(mipChain_);
   dirty_ = false;
-  if (releaseAfterUpload_) {
-    std::vector<std::uint8_t>().swap(data_);
-    readable_ = false;
-    releaseAfterUpload_ = false;
-  }
+  if (releaseAfterUpload_) FreePixels();
 }
 
 unsigned Texture2D::GetNativeTexturePtr() const {

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/json_limits.h"
+
 // ---------------------------------------------------------------------------------------------
 // Base64, standard alphabet with "=" padding and no line breaks.
 namespace Base64 {
@@ -79,10 +81,10 @@ Result Decode(std::string_view file, std::string_view password);
 // Text larger than kMaxBytes or nested deeper than kMaxDepth is refused before it is parsed: every
 // file the game reads is far inside both, and a hostile one cannot exhaust memory or the stack.
 namespace Json {
-inline constexpr std::size_t kMaxBytes = 16u << 20;
-inline constexpr int kMaxDepth = 512;
-// Whether text is within kMaxBytes and kMaxDepth; when not, *error says which.
-bool WithinLimits(std::string_view text, std::string* error = nullptr);
+// The caps live in core, which the preference store reads with too.
+using JsonLimits::kMaxBytes;
+using JsonLimits::kMaxDepth;
+using JsonLimits::WithinLimits;
 
 namespace detail {
 

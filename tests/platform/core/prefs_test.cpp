@@ -6,8 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/json_limits.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -95,22 +98,57 @@ TEST_F(PrefsTest, FollowsTheDataFolder) {
   EXPECT_EQ(Prefs::GetInt("control"), 2);
 }
 
-TEST_F(PrefsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
-  for (std::string_view bytes : {"{\"sound\": 0.5", "[1, 2]", "{\"name\": \"\xff\"}", ""}) {
-    SCOPED_TRACE(bytes);
-    ASSERT_TRUE(Files::WriteAtomic(file, bytes));
+TEST_F(PrefsTest, CorruptOrOversizedFileIsMovedAsideAndTheStoreStartsEmpty) {
+  // Each bad file goes aside beside the ones before it, none lost; the caps refuse a file before
+  // the parser sees it, so a huge or deeply nested one costs neither memory nor the stack.
+  const std::string deep = "{\"sound\": " + std::string(JsonLimits::kMaxDepth, '[') + "0" +
+                           std::string(JsonLimits::kMaxDepth, ']') + "}";
+  const std::string huge = "{\"sound\": 0.5, \"pad\": \"" + std::string(JsonLimits::kMaxBytes, 'x') + "\"}";
+  struct Case {
+    std::string bytes, why;
+  };
+  const std::vector<Case> cases = {
+      {"{\"sound\": 0.5", "is corrupt"},
+      {"[1, 2]", "is corrupt"},
+      {"{\"name\": \"\xff\"}", "is corrupt"},
+      {"", "is corrupt"},
+      {deep, "nested deeper than 512 levels"},
+      {huge, "more than the 16777216 allowed"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    ASSERT_TRUE(Files::WriteAtomic(file, c.bytes));
     Log::SetEcho(false);
     LogCapture log;
     Prefs::Reload();
     Log::SetEcho(true);
     EXPECT_TRUE(log.Has(Log::Level::Error, file));
+    EXPECT_TRUE(log.Has(Log::Level::Error, c.why));
     EXPECT_FALSE(Prefs::HasKey("sound"));
-    EXPECT_EQ(Files::ReadAll(file + ".corrupt"), bytes);
+    EXPECT_EQ(Prefs::GetFloat("sound", 1.f), 1.f);
+    const std::string aside = file + ".corrupt" + (i ? "." + std::to_string(i) : "");
+    EXPECT_EQ(Files::ReadAll(aside), c.bytes);
     EXPECT_FALSE(Files::Exists(file));
     Prefs::SetFloat("sound", 0.25f);  // and the store works again
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetFloat("sound"), 0.25f);
   }
+}
+
+TEST_F(PrefsTest, AFileThatCannotBeReadIsNeverSavedOver) {
+  // A folder in the file's place: what it holds is unknown, so it stays as it is.
+  fs::create_directory(file);
+  ASSERT_TRUE(Files::WriteAtomic(file + "/inside", "kept"));
+  Log::SetEcho(false);
+  LogCapture log;
+  Prefs::Reload();
+  Log::SetEcho(true);
+  EXPECT_TRUE(log.Has(Log::Level::Error, "will not be saved over"));
+  Prefs::SetInt("control", 3);  // kept for the run, written nowhere
+  EXPECT_EQ(Prefs::GetInt("control"), 3);
+  EXPECT_EQ(Files::ReadAll(file + "/inside"), "kept");
+  EXPECT_FALSE(Files::Exists(file + ".corrupt"));
 }
 
 TEST_F(PrefsTest, EntryOfAnUnknownKindIsSkippedAlone) {
