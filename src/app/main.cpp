@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/decal_demo.h"
 #include "app/desktop_bindings.h"
 #include "app/drive_scene.h"
 #include "app/rig_scene.h"
@@ -135,7 +136,9 @@ int main(int argc, char** argv) {
         GameEvent("designImportFailed").Add("car", car).Add("error", why).Emit();
       }
     }
-    if (options->autoplay && options->shop) {
+    if (options->decalDemo) {
+      GameObject::Create("Decal Demo")->AddComponent<DecalDemo>();
+    } else if (options->autoplay && options->shop) {
       // Every menu visit spends what it can, then plays on.
       GameObject::Create("Autoplay Shop")->AddComponent<Shopper>()->prices = catalogue->priceData;
     } else if (!menuPlayPressed) {

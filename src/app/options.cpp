@@ -41,6 +41,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.rig = true;
     } else if (a == "--drive") {
       o.drive = true;
+    } else if (a == "--decal-demo") {
+      o.decalDemo = true;
     } else if (a == "--no-render") {
       o.noRender = true;
     } else if (a == "--then") {
@@ -106,6 +108,8 @@ std::string OptionsHelp(const std::string& program) {
          "  --seed N            seed every random draw with N, so a run can be repeated\n"
          "  --import-design CODE  save a decal design's share code as the design of --car N (0 to 8;\n"
          "                      the player's car without it) once the menu is up\n"
+         "  --decal-demo        open the decal editor on the player's car, add a tinted decal on the\n"
+         "                      right side and a flipped one on the left, leave (which saves), quit\n"
          "  --input FILE        play the steps of an input script (below); the run ends with it\n"
          "  --help              show this text\n"
          "Exit status: 0, 1 broken content or no display, 2 bad command line, 3 a failed input script step,\n"

@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::uint32_t> seed;  // seeds every random draw; none: from the device
   std::string importDesign;  // a decal design's share code, saved as --car's design at start
   int car = -1;              // the car --import-design is for (-1: the player's car)
+  bool decalDemo = false;    // decorate the player's car in the decal editor, save, quit
   int width = 1280, height = 720;
   bool help = false;
 };

@@ -382,6 +382,18 @@ void RegisterGameFields() {
     auto* ui = DecalSystem::DecalSystemUI::instance.get();
     return ui ? Value{FieldValue{ui->IsPriced()}} : Value{};
   });
+  // carDecal:N: what car N's paint shows in "_DecalTex" ("Decal<N>" its saved design, "DecalTarget"
+  // the editor's live picture, a wrap's name, "none"); missing without that car in the scene.
+  ScriptFields::Register("carDecal", [](std::string_view car) -> Value {
+    const auto k = Parse::Integer(car);
+    if (!k) return Value{};
+    for (auto* d : Object::FindObjectsOfType<DecalSystem::DecalDesignOnCar>())
+      if (d->car == *k && d->paint) {
+        auto tex = d->paint->GetTexture("_DecalTex");
+        return Value{FieldValue{tex ? (tex->name.empty() ? std::string("unnamed") : tex->name) : std::string("none")}};
+      }
+    return Value{};
+  });
   ScriptFields::Register("designLines", [](std::string_view car) -> Value {
     DecalsController* dc = DecalsController::instance;
     const auto k = Parse::Integer(car);

@@ -274,14 +274,14 @@ void Build(RectTransform* root, RectTransform* customize, const Catalogue& catal
   if (customize) MakeButton(customize, "Decals", "decals", {1, 0}, -20, 110, 186, 72, kAccent, [] { Open(); });
 }
 
-void Open() {
+bool Open() {
   State& s = S();
   DecalsController* dc = s.dc;
   DecalSystemUI* ui = s.ui;
   GameObject* editor = s.editor;
-  if (!dc || !ui || !editor) return;
+  if (!dc || !ui || !editor) return false;
   MenuCar* car = PlayersCar();
-  if (!car) return;
+  if (!car) return false;
   s.car = car;
   s.before = car->carPaintMat->GetTexture("_DecalTex");
   if (RectTransform* bar = s.customize) bar->gameObject()->SetActive(false);
@@ -291,6 +291,7 @@ void Open() {
   ui->LeftView();
   if (SoundManager* sound = SoundManager::instance) sound->PlayButtonSound();
   GameEvent("decalEditor").Add("open", true).Add("car", car->index).Emit();
+  return true;
 }
 
 void Close() {

@@ -12,8 +12,9 @@ namespace DecalEditorScreen {
 
 // Builds the editor under the menu canvas; the customisation bar `customize` gets its button.
 void Build(RectTransform* root, RectTransform* customize, const Catalogue& catalogue);
-// Opens the editor on the player's car (as the customisation bar's button does).
-void Open();
+// Opens the editor on the player's car (as the customisation bar's button does); false while
+// that car is not on show.
+bool Open();
 // Leaves it, saving a changed design.
 void Close();
 // Copies the player's car's design as a share code to the clipboard, and sends it as a
