@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
   Display::SetGLES(options->gles);
   // A run that draws nothing and looks at nothing makes no context: no GL driver is loaded, and
   // meshes and textures stay descriptions. A screenshot or an input script (which may take one, or
-  // render a design) still needs one for the frames it looks at.
-  const bool drawsNothing = options->noRender && options->screenshot.empty() && !script;
+  // render a design) still needs one for the frames it looks at, and so does a run that saves a
+  // decal design (its picture is drawn by the GPU).
+  const bool drawsNothing = options->noRender && options->screenshot.empty() && !script && !options->decalDemo &&
+                            options->importDesign.empty();
   if (drawsNothing) {
     Display::OpenWithoutDrawing(options->width, options->height);
   } else if (!Display::Open(options->width, options->height, options->headless)) {

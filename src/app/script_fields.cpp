@@ -394,6 +394,16 @@ void RegisterGameFields() {
       }
     return Value{};
   });
+  // designPixels:N: pixels of car N's saved decal texture that are not transparent (0: none).
+  ScriptFields::Register("designPixels", [](std::string_view car) -> Value {
+    const auto k = Parse::Integer(car);
+    if (!k) return Value{};
+    auto tex = DecalsController::LoadImage(Paths::PersistentDataPath() + "/Tex/" + std::to_string(*k) + ".png");
+    long long n = 0;
+    if (tex)
+      for (const Color32& c : tex->GetPixels32()) n += c.a > 0;
+    return Int(n);
+  });
   ScriptFields::Register("designLines", [](std::string_view car) -> Value {
     DecalsController* dc = DecalsController::instance;
     const auto k = Parse::Integer(car);

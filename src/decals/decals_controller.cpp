@@ -387,6 +387,11 @@ void DecalsController::SaveTexture(const std::string& path, std::shared_ptr<Mate
     return;
   }
   Init();
+  if (Display::DrawsNothing()) {
+    // Without a GPU the picture would be blank: keep the one on disk rather than lose it.
+    Log::Error("The decal texture " + path + " cannot be drawn in a run that draws nothing; it is not saved");
+    return;
+  }
   Files::MakeDirs(FolderOf(path));
   if (Camera* cam = camDiffuse) cam->Render();
   auto tex = RenderTexture2Texture2D(*RT_Diffuse);

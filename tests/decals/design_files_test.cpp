@@ -156,6 +156,23 @@ TEST_F(DesignFiles, SaveTextureWithNoPathWritesNothing) {
   EXPECT_FALSE(Files::Exists(dataDir.path() + "/Tex"));
 }
 
+TEST_F(DesignFiles, ARunThatDrawsNothingKeepsTheSavedPicture) {
+  Decorate();
+  Settle();
+  dc->SaveConfiguration(2, nullptr);
+  const std::string png = dataDir.path() + "/Tex/2.png";
+  const auto before = Files::ReadAll(png);
+  ASSERT_TRUE(before);
+  Display::OpenWithoutDrawing(320, 180);
+  dc->SetCurrentArea(1);
+  dc->AddLayer(3);
+  LogCapture log;
+  dc->SaveConfiguration(2, nullptr);
+  Display::Close();
+  EXPECT_TRUE(log.Has(Log::Level::Error, "cannot be drawn in a run that draws nothing"));
+  EXPECT_EQ(Files::ReadAll(png), before) << "a blank picture must not replace the design's";
+}
+
 TEST_F(DesignFiles, SetCarForDecalWithoutADesignLeavesEveryAreaEmpty) {
   Decorate();
   auto paint = std::make_shared<Material>(Shader::Find("Standard"));
