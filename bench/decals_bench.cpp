@@ -66,6 +66,37 @@ void BM_SaveDesign30Layers(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDesign30Layers)->Unit(benchmark::kMillisecond);
 
+// The save's parts: the decal camera's drawing with the read-back of the rows layers reach, and
+// the PNG packing of that picture (the sparse packing the save uses, and the general one).
+void BM_RenderAndReadBack30Layers(benchmark::State& state) {
+  Design30 d;
+  if (!d.ok) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  for (auto _ : state) {
+    d.dc->decalCamera()->Render();
+    benchmark::DoNotOptimize(d.dc->RenderTexture2Texture2D(*d.dc->renderTarget()));
+  }
+}
+BENCHMARK(BM_RenderAndReadBack30Layers)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePng30Layers(benchmark::State& state) {
+  Design30 d;
+  if (!d.ok) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  d.dc->decalCamera()->Render();
+  const auto picture = d.dc->RenderTexture2Texture2D(*d.dc->renderTarget());
+  const bool sparse = state.range(0) == 1;
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = (sparse ? picture->EncodeToSparsePNG() : picture->EncodeToPNG()).size();
+  state.counters["pngBytes"] = static_cast<double>(bytes);
+  state.SetLabel(sparse ? "sparse" : "general");
+}
+BENCHMARK(BM_EncodePng30Layers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_LoadDesign30Layers(benchmark::State& state) {
   Design30 d;
   d.dc->SaveConfiguration(0, nullptr);

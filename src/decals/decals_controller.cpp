@@ -1,6 +1,7 @@
 #include "decals/decals_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "decals/decal_system_ui.h"
 #include "decals/decal_touch.h"
@@ -284,12 +285,53 @@ bool DecalsController::ImagesLoaded() const {
 
 // ---- textures ----------------------------------------------------------------------------------
 
+std::vector<std::pair<int, int>> DecalsController::LayerRows() const {
+  std::vector<std::pair<int, int>> rows;
+  Camera* cam = camDiffuse;
+  if (!cam || !RT_Diffuse) return rows;
+  const float side = static_cast<float>(RT_Diffuse->height());
+  for (const UVArea& area : uvAreas) {
+    // The area clips its layers: rows of the target, which count from the bottom.
+    const float areaLow = (1 - area.rect.y - area.rect.height) * side, areaHigh = (1 - area.rect.y) * side;
+    for (const auto& l : area.layers) {
+      GameObject* quad = l->obj1_Diffuse;
+      if (!quad) continue;
+      float low = side, high = 0;
+      for (Vector3 corner : {Vector3{-0.5f, -0.5f, 0}, Vector3{0.5f, -0.5f, 0}, Vector3{-0.5f, 0.5f, 0}, Vector3{0.5f, 0.5f, 0}}) {
+        const float y = cam->WorldToScreenPoint(quad->transform()->TransformPoint(corner)).y;
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+      // A pixel's worth either side for the rasteriser's rounding.
+      const int from = std::max(0, static_cast<int>(std::floor(std::max(low, areaLow))) - 1);
+      const int to = std::min(static_cast<int>(side), static_cast<int>(std::ceil(std::min(high, areaHigh))) + 1);
+      if (from < to) rows.emplace_back(from, to);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& r : rows) {
+    if (!merged.empty() && r.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, r.second);
+    else
+      merged.push_back(r);
+  }
+  return merged;
+}
+
 std::shared_ptr<Texture2D> DecalsController::RenderTexture2Texture2D(RenderTexture& rt) const {
   RenderTexture* previous = RenderTexture::active;
   RenderTexture::active = &rt;
   // Eight bits per channel, as the target holds them: a float copy would only cost time.
   auto tex = std::make_shared<Texture2D>(rt.width(), rt.height(), TextureFormat::RGBA32, false);
-  tex->ReadPixels({0, 0, static_cast<float>(rt.width()), static_cast<float>(rt.height())}, 0, 0);
+  // The camera clears to transparent black and draws only the layer quads, each clipped to its
+  // area: rows that no layer reaches are transparent black already, as the new texture is.
+  const float w = static_cast<float>(rt.width());
+  if (&rt == RT_Diffuse.get())
+    for (const auto& [from, to] : LayerRows())
+      tex->ReadPixels({0, static_cast<float>(from), w, static_cast<float>(to - from)}, 0, from);
+  else
+    tex->ReadPixels({0, 0, w, static_cast<float>(rt.height())}, 0, 0);
   tex->Apply();
   RenderTexture::active = previous;
   return tex;
@@ -396,7 +438,7 @@ void DecalsController::SaveTexture(const std::string& path, std::shared_ptr<Mate
   if (Camera* cam = camDiffuse) cam->Render();
   auto tex = RenderTexture2Texture2D(*RT_Diffuse);
   tex->wrapMode = TextureWrapMode::Clamp;
-  const auto png = tex->EncodeToPNG();
+  const auto png = tex->EncodeToSparsePNG();
   if (!Files::WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
     Log::Error("The decal texture " + path + " was not saved");
   if (mat) mat->SetTexture("_DecalTex", tex);

@@ -105,8 +105,11 @@ class DecalsController : public Component {
   // The decal camera's target; the texture saved last, if any.
   std::shared_ptr<RenderTexture> renderTarget() const { return RT_Diffuse; }
   Camera* decalCamera() const { return camDiffuse; }
-  // Reads the target back into a new RGBA texture (what the PNG is made of).
+  // Reads the target back into a new RGBA texture (what the PNG is made of); of the decal target
+  // only the rows that layers reach.
   std::shared_ptr<Texture2D> RenderTexture2Texture2D(RenderTexture& rt) const;
+  // The rows of the decal target (from the bottom, [from, to)) that any layer can cover.
+  std::vector<std::pair<int, int>> LayerRows() const;
   // An image file as a clamped texture; nullptr for a path with no image.
   static std::shared_ptr<Texture2D> LoadImage(const std::string& filePath);
 

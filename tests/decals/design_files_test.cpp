@@ -156,6 +156,36 @@ TEST_F(DesignFiles, SaveTextureWithNoPathWritesNothing) {
   EXPECT_FALSE(Files::Exists(dataDir.path() + "/Tex"));
 }
 
+TEST_F(DesignFiles, TheSavedPictureIsTheWholeTargetThoughOnlyLayerRowsAreRead) {
+  if (!Display::Open(64, 64, true, "decal tests")) GTEST_SKIP() << "no OpenGL context here";
+  Decorate();
+  // Turned, grown past its area and pushed against its edge: the clip decides its rows.
+  dc->SetCurrentArea(1);
+  DecalLayer* big = dc->AddLayer(4);
+  big->SetRotation(45);
+  big->SetWidth(0.5f);
+  big->SetHeight(0.3f);
+  big->SetPosition({0.6f, -0.95f, big->GetPosition().z});
+  Settle();
+  dc->decalCamera()->Render();
+  RenderTexture& rt = *dc->renderTarget();
+  RenderTexture* previous = RenderTexture::active;
+  RenderTexture::active = &rt;
+  Texture2D whole(rt.width(), rt.height(), TextureFormat::RGBA32, false);
+  whole.ReadPixels({0, 0, static_cast<float>(rt.width()), static_cast<float>(rt.height())}, 0, 0);
+  RenderTexture::active = previous;
+  const auto read = dc->RenderTexture2Texture2D(rt);
+  const auto rows = dc->LayerRows();
+  ASSERT_FALSE(rows.empty());
+  int covered = 0;
+  for (const auto& [from, to] : rows) covered += to - from;
+  EXPECT_LT(covered, rt.height()) << "rows no layer reaches are not read";
+  std::size_t lit = 0;
+  for (const Color32& c : whole.GetPixels32()) lit += c.a > 0;
+  EXPECT_GT(lit, 10000u);
+  EXPECT_TRUE(read->GetPixels32() == whole.GetPixels32()) << "every lit pixel lies in a row that was read";
+}
+
 TEST_F(DesignFiles, ARunThatDrawsNothingKeepsTheSavedPicture) {
   Decorate();
   Settle();

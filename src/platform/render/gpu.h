@@ -138,6 +138,10 @@ inline constexpr std::size_t kMaxFileBytes = 64u << 20;
 bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
 // PNG of rows top first with 1 (grey) or 4 (RGBA) channels.
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels);
+// The same for a picture that is mostly transparent black and flat colour (rows bottom first when
+// bottomUp): several times faster there, larger files for anything else.
+std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width, int height, int channels,
+                                          bool bottomUp);
 }  // namespace image
 
 // The platform's window (display_sdl.cpp on the desktop). Without one the display draws offscreen.

@@ -1,7 +1,10 @@
-// PNG writing: rows filtered by "Sub", compressed whole by libdeflate at a fast level. Decal
-// pictures are mostly transparent black and flat colour, which this packs well and quickly.
+// PNG writing: rows filtered by "Sub", compressed whole by libdeflate at a fast level; and a
+// packing for pictures that are mostly transparent black and flat colour (a decal texture), which
+// never searches: rows of zeros cost next to nothing and runs of equal bytes become distance-1
+// matches in one fixed-code deflate block.
 #include <libdeflate.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/render/gpu.h"
@@ -21,6 +24,142 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t*
 }
 
 constexpr int kLevel = 1;
+
+// A deflate bit stream: codes go in least significant bit first.
+struct Bits {
+  std::vector<std::uint8_t>& out;
+  std::uint64_t acc = 0;
+  int count = 0;
+  void Put(std::uint32_t value, int n) {
+    acc |= static_cast<std::uint64_t>(value) << count;
+    count += n;
+    while (count >= 8) {
+      out.push_back(static_cast<std::uint8_t>(acc));
+      acc >>= 8;
+      count -= 8;
+    }
+  }
+  void Flush() {
+    if (count > 0) out.push_back(static_cast<std::uint8_t>(acc));
+    acc = 0;
+    count = 0;
+  }
+};
+
+// The fixed literal/length code, bits reversed for writing.
+struct FixedCode {
+  std::array<std::uint16_t, 288> code{};
+  std::array<std::uint8_t, 288> length{};
+  FixedCode() {
+    for (int v = 0; v < 288; ++v) {
+      int c, n;
+      if (v < 144) c = 0x30 + v, n = 8;
+      else if (v < 256) c = 0x190 + v - 144, n = 9;
+      else if (v < 280) c = v - 256, n = 7;
+      else c = 0xc0 + v - 280, n = 8;
+      int r = 0;
+      for (int i = 0; i < n; ++i) r |= ((c >> i) & 1) << (n - 1 - i);
+      code[v] = static_cast<std::uint16_t>(r);
+      length[v] = static_cast<std::uint8_t>(n);
+    }
+  }
+};
+const FixedCode& Fixed() {
+  static const FixedCode f;
+  return f;
+}
+
+// Literals and runs of the byte before (distance 1) into the fixed-code block.
+struct RunPacker {
+  Bits bits;
+  const FixedCode& f = Fixed();
+  bool any = false;     // a byte has been written (a run needs one before it)
+  std::uint8_t last = 0;
+  std::size_t run = 0;  // repeats of `last` not yet written
+
+  void Symbol(int v) { bits.Put(f.code[v], f.length[v]); }
+  void Match(int len) {  // 3..258, distance 1
+    static constexpr int base[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                   35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr int extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int k = 28;
+    while (base[k] > len) --k;
+    Symbol(257 + k);
+    if (extra[k]) bits.Put(static_cast<std::uint32_t>(len - base[k]), extra[k]);
+    bits.Put(0, 5);  // distance code 0: one byte back
+  }
+  void FlushRun() {
+    while (run >= 3) {
+      const int len = run > 258 ? (run - 258 < 3 ? static_cast<int>(run - 3) : 258) : static_cast<int>(run);
+      Match(len);
+      run -= static_cast<std::size_t>(len);
+    }
+    for (; run > 0; --run) Symbol(last);
+  }
+  void Byte(std::uint8_t b) {
+    if (any && b == last) {
+      ++run;
+      return;
+    }
+    FlushRun();
+    Symbol(b);
+    any = true;
+    last = b;
+  }
+  // n zero bytes.
+  void Zeros(std::size_t n) {
+    if (n == 0) return;
+    if (!any || last != 0) {
+      Byte(0);
+      --n;
+    }
+    run += n;
+  }
+  void Bytes(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+      // Long stretches equal to the last byte (transparent black, flat colour) go eight at a time.
+      if (any && p[i] == last) {
+        std::uint64_t pattern;
+        std::memset(&pattern, last, sizeof pattern);
+        std::size_t j = i;
+        for (std::uint64_t w; j + 8 <= n && (std::memcpy(&w, p + j, 8), w == pattern);) j += 8;
+        while (j < n && p[j] == last) ++j;
+        run += j - i;
+        i = j;
+        continue;
+      }
+      Byte(p[i++]);
+    }
+  }
+};
+
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if (w) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+std::vector<std::uint8_t> Container(int width, int height, int channels, const std::uint8_t* zlib, std::size_t size) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  png.reserve(size + 64);
+  std::vector<std::uint8_t> ihdr;
+  Put32(ihdr, static_cast<std::uint32_t>(width));
+  Put32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.push_back(8);                      // bits per channel
+  ihdr.push_back(channels == 4 ? 6 : 0);  // RGBA or grey
+  ihdr.insert(ihdr.end(), {0, 0, 0});     // deflate, adaptive filtering, no interlace
+  Chunk(png, "IHDR", ihdr.data(), ihdr.size());
+  Chunk(png, "IDAT", zlib, size);
+  Chunk(png, "IEND", nullptr, 0);
+  return png;
+}
 
 }  // namespace
 
@@ -45,18 +184,43 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int h
   libdeflate_free_compressor(c);
   if (packed == 0) return {};
 
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  png.reserve(packed + 64);
-  std::vector<std::uint8_t> ihdr;
-  Put32(ihdr, static_cast<std::uint32_t>(width));
-  Put32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.push_back(8);                         // bits per channel
-  ihdr.push_back(channels == 4 ? 6 : 0);     // RGBA or grey
-  ihdr.insert(ihdr.end(), {0, 0, 0});        // deflate, adaptive filtering, no interlace
-  Chunk(png, "IHDR", ihdr.data(), ihdr.size());
-  Chunk(png, "IDAT", idat.data(), packed);
-  Chunk(png, "IEND", nullptr, 0);
-  return png;
+  return Container(width, height, channels, idat.data(), packed);
+}
+
+
+std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width, int height, int channels,
+                                          bool bottomUp) {
+  if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
+  const std::size_t stride = static_cast<std::size_t>(width) * channels;
+  std::vector<std::uint8_t> zlib{0x78, 0x01};
+  zlib.reserve(64 * 1024);
+  RunPacker pack{Bits{zlib}};
+  pack.bits.Put(1, 1);  // the last block
+  pack.bits.Put(1, 2);  // fixed codes
+  std::uint32_t a = 1, b = 0;  // Adler-32 of the filtered rows
+  std::vector<std::uint8_t> row(stride + 1);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+    if (AllZero(in, stride)) {
+      // Filter "None" and zeros: the run goes on, and the checksum's sums move without a loop.
+      const std::size_t n = stride + 1;
+      pack.Zeros(n);
+      b = static_cast<std::uint32_t>((b + static_cast<std::uint64_t>(n % 65521) * a) % 65521);
+      continue;
+    }
+    row[0] = 1;  // Sub
+    std::memcpy(&row[1], in, static_cast<std::size_t>(channels));
+    for (std::size_t i = channels; i < stride; ++i) row[1 + i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
+    pack.Bytes(row.data(), row.size());
+    const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
+    a = both & 0xffff;
+    b = both >> 16;
+  }
+  pack.FlushRun();
+  pack.Symbol(256);  // end of block
+  pack.bits.Flush();
+  Put32(zlib, (b << 16) | a);
+  return Container(width, height, channels, zlib.data(), zlib.size());
 }
 
 }  // namespace image

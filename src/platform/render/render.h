@@ -157,6 +157,9 @@ class Texture2D : public Texture {
   bool LoadImage(std::string_view bytes);
   // PNG bytes of the pixels (R8 as grey, RGBA32 and RGBAFloat as 8-bit RGBA, top row first).
   std::vector<std::uint8_t> EncodeToPNG() const;
+  // The same PNG packed for a picture that is mostly transparent black and flat colour (a decal
+  // texture): rows of zeros cost next to nothing and nothing is searched; larger files otherwise.
+  std::vector<std::uint8_t> EncodeToSparsePNG() const;
 
   // Pixel access; coordinates outside the image wrap or clamp as wrapMode says.
   Color GetPixel(int x, int y) const;

@@ -148,6 +148,16 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   return image::EncodePng(rows.data(), width_, height_, channels);
 }
 
+std::vector<std::uint8_t> Texture2D::EncodeToSparsePNG() const {
+  if (!readable_) return {};
+  if (format_ == TextureFormat::RGBAFloat) {
+    Texture2D bytes(width_, height_, TextureFormat::RGBA32, false);
+    bytes.SetPixels32(GetPixels32());
+    return bytes.EncodeToSparsePNG();
+  }
+  return image::EncodeSparsePng(data_.data(), width_, height_, format_ == TextureFormat::R8 ? 1 : 4, true);
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
   if (!readable_) return {};
   const std::uint8_t* p = &data_[Index(x, y)];
@@ -218,6 +228,11 @@ void Texture2D::ReadPixels(const Rect& rect, int destX, int destY) {
   const int h = std::min({static_cast<int>(rect.height), source.height - y, height_ - destY});
   if (!gpu::Ready() || !source.fbo || w <= 0 || h <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0) return;
   const bool floatSource = RenderTexture::active && RenderTexture::active->isFloat();
+  if (!floatSource && format_ == TextureFormat::RGBA32 && destX == 0 && w == width_) {
+    // Whole rows: straight into the pixels, no copy between.
+    if (gpu::ReadRGBA8(source, x, y, w, h, &data_[Index(0, destY)])) dirty_ = true;
+    return;
+  }
   std::vector<float> f(floatSource ? static_cast<std::size_t>(w) * h * 4 : 0);
   std::vector<std::uint8_t> b(floatSource ? 0 : static_cast<std::size_t>(w) * h * 4);
   const bool ok = floatSource ? gpu::ReadRGBAFloat(source, x, y, w, h, f.data()) : gpu::ReadRGBA8(source, x, y, w, h, b.data());

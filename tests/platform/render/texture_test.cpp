@@ -161,6 +161,54 @@ TEST_F(TextureData, EncodeToPngThenLoadImageIsPixelExact) {
   EXPECT_EQ(decoded.GetPixels32()[0], (Color32{153, 153, 153, 255}));
 }
 
+TEST_F(TextureData, SparsePngsDecodePixelExact) {
+  // Pictures as a decal texture is (transparent black, flat colour, hard edges), and what it is
+  // not (noise, full rows), each through the sparse packing and back through the decoder.
+  Random::InitState(11);
+  auto noise = [] {
+    return Color32{static_cast<std::uint8_t>(Random::Range(0, 256)), static_cast<std::uint8_t>(Random::Range(0, 256)),
+                   static_cast<std::uint8_t>(Random::Range(0, 256)), static_cast<std::uint8_t>(Random::Range(0, 256))};
+  };
+  struct Case {
+    const char* what;
+    int width, height;
+    std::function<Color32(int, int)> pixel;
+  };
+  const Case cases[] = {
+      {"all transparent", 300, 200, [](int, int) { return Color32{0, 0, 0, 0}; }},
+      {"noise", 37, 23, [&](int, int) { return noise(); }},
+      {"one column", 1, 40, [](int, int y) { return Color32{0, 0, 0, static_cast<std::uint8_t>(y % 3 ? 0 : 200)}; }},
+      {"one row", 700, 1, [](int x, int) { return Color32{static_cast<std::uint8_t>(x / 65), 9, 9, 255}; }},
+      {"flat blocks between empty rows", 512, 300,
+       [](int x, int y) {
+         const bool in = (y > 40 && y < 90 && x > 100 && x < 400) || (y > 200 && y < 203);
+         return in ? Color32{230, 20, 20, 255} : Color32{0, 0, 0, 0};
+       }},
+      {"runs about the longest match", 259, 9,
+       [](int x, int y) { return x < 64 + y ? Color32{7, 7, 7, 7} : Color32{0, 0, 0, 0}; }},
+      {"a full opaque row under empty ones", 64, 64,
+       [](int, int y) { return y == 63 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 0}; }},
+  };
+  for (const Case& c : cases) {
+    Texture2D t(c.width, c.height);
+    std::vector<Color32> pixels(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) pixels[static_cast<std::size_t>(y) * c.width + x] = c.pixel(x, y);
+    t.SetPixels32(pixels);
+    Texture2D decoded(2, 2);
+    ASSERT_TRUE(decoded.LoadImage(t.EncodeToSparsePNG())) << c.what;
+    EXPECT_EQ(decoded.width(), c.width) << c.what;
+    EXPECT_EQ(decoded.height(), c.height) << c.what;
+    EXPECT_TRUE(decoded.GetPixels32() == pixels) << c.what;
+  }
+  Texture2D atlas(3, 2, TextureFormat::R8);
+  atlas.SetPixel(1, 1, {0.6f, 0, 0, 1});
+  Texture2D decoded(2, 2);
+  ASSERT_TRUE(decoded.LoadImage(atlas.EncodeToSparsePNG()));
+  EXPECT_EQ(decoded.GetPixels32()[4], (Color32{153, 153, 153, 255}));
+  EXPECT_EQ(decoded.GetPixels32()[0], (Color32{0, 0, 0, 255}));
+}
+
 TEST_F(TextureData, PixelsOutsideTheImageWrapOrClamp) {
   Texture2D t(2, 1);
   t.SetPixel(0, 0, Color::red);
