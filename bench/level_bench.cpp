@@ -90,16 +90,21 @@ void BM_LevelFrame(benchmark::State& state) {
   f.engine->StepFrames(90);  // llvmpipe compiles shaders on first use
   Graphics::SetPassTiming(true);
   double ms[static_cast<int>(Graphics::Pass::Count)] = {};
+  double triangles = 0, shadowTriangles = 0;
   for (auto _ : state) {
     f.engine->Step(1.f / 60.f);
     for (int p = 0; p < static_cast<int>(Graphics::Pass::Count); ++p)
       ms[p] += Graphics::passMilliseconds(static_cast<Graphics::Pass>(p));
+    triangles += static_cast<double>(Graphics::triangles(Graphics::Pass::Opaque) + Graphics::triangles(Graphics::Pass::Transparent));
+    shadowTriangles += static_cast<double>(Graphics::triangles(Graphics::Pass::Shadow));
   }
   Graphics::SetPassTiming(false);
   const double n = static_cast<double>(state.iterations());
   const char* names[] = {"shadow_ms", "opaque_ms", "transparent_ms", "ui_ms"};
   for (int p = 0; p < static_cast<int>(Graphics::Pass::Count); ++p) state.counters[names[p]] = ms[p] / n;
   state.counters["drawCalls"] = Graphics::drawCalls();
+  state.counters["triangles"] = triangles / n;
+  state.counters["shadowTriangles"] = shadowTriangles / n;
   state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   Display::Close();
 }

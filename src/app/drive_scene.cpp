@@ -79,7 +79,7 @@ void DriveScene::Build() {
   auto* camera = eye->AddComponent<Camera>();
   camera->fieldOfView = 70.f;  // the chase view's widest setting (TPSMaximumFOV)
   camera->nearClipPlane = 0.3f;
-  camera->farClipPlane = 700.f;
+  City::ApplyView(*camera);
 
   ControlCanvas controls = ControlCanvas::Build();
   controls.drag->camController = chase;

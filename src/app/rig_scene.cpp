@@ -136,7 +136,7 @@ void RigScene::Build() {
   eye->tag = "MainCamera";
   auto* camera = eye->AddComponent<Camera>();
   camera->fieldOfView = 60.f;
-  camera->farClipPlane = 700.f;
+  City::ApplyView(*camera);
   eye->transform()->SetPositionAndRotation(position - rotation * Vector3::forward * 9.f + Vector3::up * 5.f, rotation);
   eye->AddComponent<RigCamera>()->target = car;
 

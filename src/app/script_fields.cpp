@@ -234,6 +234,12 @@ void RegisterGameFields() {
   // The engine.
   ScriptFields::Register("scene", [] { return Value{FieldValue{Engine::Current().activeSceneName()}}; });
   ScriptFields::Register("frame", [] { return Int(Time::frameCount); });
+  // What the last frame drew: draw calls, triangles of the camera passes and of the shadow map.
+  ScriptFields::Register("drawCalls", [] { return Int(Graphics::drawCalls()); });
+  ScriptFields::Register("triangles", [] {
+    return Int(Graphics::triangles(Graphics::Pass::Opaque) + Graphics::triangles(Graphics::Pass::Transparent));
+  });
+  ScriptFields::Register("shadowTriangles", [] { return Int(Graphics::triangles(Graphics::Pass::Shadow)); });
 
   // Widgets by name: visible:NAME (on screen and not covered), text:NAME.
   ScriptFields::Register("visible", [](std::string_view name) {

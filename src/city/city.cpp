@@ -8,6 +8,14 @@ void City::Register() {
   });
 }
 
+void City::ApplyView(Camera& camera, const CityView& view) {
+  camera.farClipPlane = view.farClipPlane;
+  RenderSettings::fog = view.fog;
+  RenderSettings::fogDensity = view.fogDensity;
+  const auto& c = view.fogColor;
+  if (c.size() == 3) RenderSettings::fogColor = Color{c[0], c[1], c[2]};
+}
+
 std::shared_ptr<const LaneGraph> City::lanes() const {
   if (!lanes_ && data_) {
     auto graph = std::make_shared<LaneGraph>();

@@ -1,8 +1,12 @@
-// Builds the city's scene objects. Draw calls and bodies stay few: the ground, the markings and
-// the lawns are one mesh, all pavements another, and each block's buildings and street furniture
-// one mesh (two submeshes: walls, glass) with one static triangle collider.
+// Builds the city's scene objects. Bodies stay few: the ground, the markings and the lawns are one
+// mesh, all pavements another, each block one static triangle collider. What is drawn is split
+// finer, so culling sends the renderer little that is out of view: a block's buildings and trees
+// in chunks of about a quarter block (two submeshes: walls, glass), each piece of street furniture
+// an object of its own sharing its kind's mesh, drawn instanced and only as far as the view says.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "city/city.h"
 #include "city/city_textures.h"
@@ -20,6 +24,7 @@ constexpr float kFar = 1500.f;       // the ground reaches this far past the wal
 constexpr float kMarkingLift = 0.012f;
 constexpr float kKerbBand = 0.3f;    // width of the kerb stones at the pavement's edge
 constexpr int kArcSegments = 6;      // per rounded kerb corner
+constexpr float kChunk = 40.f;       // side of the drawn chunks of a block
 
 constexpr Color32 kAsphalt{72, 73, 77, 255};
 constexpr Color32 kOutside{92, 104, 74, 255};
@@ -193,54 +198,84 @@ void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData&
 
 // ---- street furniture -----------------------------------------------------------------------------
 
-void AddProp(MeshBuilder& m, CollisionBuilder& c, const CityProp& p, float ground, int index) {
-  const Placement at{{p.x, ground, p.z}, Quaternion::Euler(0, p.yaw, 0)};
+// Furniture of a kind is one shared mesh standing at the origin facing +Z: each piece is an
+// object of its own, so the renderer culls them one by one and draws all of a kind with one
+// instanced call. Trees go into their chunk's mesh instead: their crowns do not turn with them.
+constexpr Color32 kLeaves[3] = {{62, 112, 48, 255}, {76, 122, 44, 255}, {52, 100, 56, 255}};
+
+float TreeScale(int index) { return 0.85f + 0.3f * Hash01(static_cast<std::uint32_t>(index) * 31U); }
+
+void AddPropMesh(MeshBuilder& m, const std::string& kind, const Placement& at = {}, int index = 0) {
   const Vector2 uv = PlainUV();
   const Color32 metal{58, 62, 68, 255};
-  if (p.kind == "lamp") {
+  if (kind == "lamp") {
     m.Box(0, {-0.15f, 0, -0.15f}, {0.15f, 0.5f, 0.15f}, uv, metal, at);
     m.Prism(0, 0.08f, 0.06f, 0.5f, 6.f, 6, uv, metal, at);
     m.Box(0, {-0.05f, 5.85f, -0.05f}, {0.05f, 5.95f, 1.3f}, uv, metal, at);
     m.Box(0, {-0.18f, 5.72f, 1.1f}, {0.18f, 5.92f, 1.65f}, uv, metal, at);
     m.Box(0, {-0.14f, 5.69f, 1.15f}, {0.14f, 5.72f, 1.6f}, uv, {255, 244, 210, 255}, at, true);
-    c.Box({-0.15f, 0, -0.15f}, {0.15f, 6.f, 0.15f}, at);
-  } else if (p.kind == "tree") {
-    static constexpr Color32 kLeaves[3] = {{62, 112, 48, 255}, {76, 122, 44, 255}, {52, 100, 56, 255}};
+  } else if (kind == "tree") {
     const Color32 leaves = kLeaves[index % 3];
-    const float scale = 0.85f + 0.3f * Hash01(static_cast<std::uint32_t>(index) * 31U);
+    const float scale = TreeScale(index);
     m.Prism(0, 0.16f, 0.12f, 0.f, 2.6f * scale, 5, uv, {96, 70, 48, 255}, at);
     m.Ball(0, at.Apply(Vector3{0, 3.7f, 0} * scale), 1.8f * scale, uv, leaves);
     m.Ball(0, at.Apply(Vector3{0.7f, 4.4f, 0.3f} * scale), 1.2f * scale, uv, Mix(leaves, {120, 150, 60, 255}, 0.2f));
-    c.Box({-0.2f, 0, -0.2f}, {0.2f, 2.6f * scale, 0.2f}, at);
-  } else if (p.kind == "bench") {
+  } else if (kind == "bench") {
     const Color32 wood{146, 100, 62, 255};
     m.Box(0, {-0.8f, 0.42f, -0.22f}, {0.8f, 0.48f, 0.22f}, uv, wood, at);
     m.Box(0, {-0.8f, 0.55f, -0.26f}, {0.8f, 0.9f, -0.2f}, uv, wood, at);
     for (float x : {-0.72f, 0.72f}) m.Box(0, {x - 0.05f, 0, -0.26f}, {x + 0.05f, 0.9f, 0.2f}, uv, metal, at);
-    c.Box({-0.8f, 0, -0.26f}, {0.8f, 0.9f, 0.22f}, at);
-  } else if (p.kind == "bin") {
+  } else if (kind == "bin") {
     m.Prism(0, 0.27f, 0.3f, 0.f, 0.9f, 8, uv, {48, 74, 54, 255}, at);
     m.Prism(0, 0.31f, 0.29f, 0.9f, 0.97f, 8, uv, {36, 52, 40, 255}, at);
-    c.Box({-0.3f, 0, -0.3f}, {0.3f, 0.97f, 0.3f}, at);
-  } else if (p.kind == "cone") {
+  } else if (kind == "cone") {
     m.Box(0, {-0.22f, 0, -0.22f}, {0.22f, 0.04f, 0.22f}, uv, {30, 30, 30, 255}, at);
     m.Prism(0, 0.17f, 0.12f, 0.04f, 0.3f, 8, uv, {240, 100, 20, 255}, at);
     m.Prism(0, 0.12f, 0.09f, 0.3f, 0.42f, 8, uv, {240, 240, 236, 255}, at);
     m.Prism(0, 0.09f, 0.02f, 0.42f, 0.72f, 8, uv, {240, 100, 20, 255}, at);
-    c.Box({-0.22f, 0, -0.22f}, {0.22f, 0.72f, 0.22f}, at);
-  } else if (p.kind == "fountain") {
+  } else if (kind == "fountain") {
     const Color32 stone{196, 190, 178, 255};
     m.Prism(0, 3.f, 3.f, 0.f, 0.6f, 16, uv, stone, at);
     m.Prism(0, 2.7f, 2.7f, 0.f, 0.62f, 16, uv, {84, 128, 156, 255}, at);
     m.Prism(0, 0.35f, 0.3f, 0.6f, 1.7f, 8, uv, stone, at);
     m.Prism(0, 0.35f, 1.1f, 1.7f, 2.0f, 12, uv, stone, at);
     m.Prism(0, 0.9f, 0.9f, 1.95f, 2.02f, 12, uv, {84, 128, 156, 255}, at);
+  }
+}
+
+void AddPropCollision(CollisionBuilder& c, const CityProp& p, const Placement& at, int index) {
+  if (p.kind == "lamp") {
+    c.Box({-0.15f, 0, -0.15f}, {0.15f, 6.f, 0.15f}, at);
+  } else if (p.kind == "tree") {
+    c.Box({-0.2f, 0, -0.2f}, {0.2f, 2.6f * TreeScale(index), 0.2f}, at);
+  } else if (p.kind == "bench") {
+    c.Box({-0.8f, 0, -0.26f}, {0.8f, 0.9f, 0.22f}, at);
+  } else if (p.kind == "bin") {
+    c.Box({-0.3f, 0, -0.3f}, {0.3f, 0.97f, 0.3f}, at);
+  } else if (p.kind == "cone") {
+    c.Box({-0.22f, 0, -0.22f}, {0.22f, 0.72f, 0.22f}, at);
+  } else if (p.kind == "fountain") {
     c.Box({-3.f, 0, -3.f}, {3.f, 0.6f, 3.f}, at);
     c.Box({-0.4f, 0, -0.4f}, {0.4f, 2.f, 0.4f}, at);
   }
 }
 
 }  // namespace
+
+struct CityBuilder::Parts {
+  std::shared_ptr<Material> facades, glass;
+  std::map<std::string, std::shared_ptr<Mesh>> props;  // by kind
+
+  const std::shared_ptr<Mesh>& Prop(const std::string& kind) {
+    std::shared_ptr<Mesh>& mesh = props[kind];
+    if (!mesh) {
+      MeshBuilder b;
+      AddPropMesh(b, kind);
+      mesh = b.Build(("City " + kind).c_str());
+    }
+    return mesh;
+  }
+};
 
 // ---- the builder ------------------------------------------------------------------------------------
 
@@ -251,7 +286,9 @@ GameObject* CityBuilder::Build(Transform* parent) const {
   root->AddComponent<City>()->data_ = data_;
   BuildGround(root->transform());
   BuildPavements(root->transform());
-  for (int i = 0; i < static_cast<int>(data_->blocks.size()); ++i) BuildBlock(i, root->transform());
+  auto facades = CityTextures::Facades();
+  Parts parts{MakeMaterial("Facades", facades, 0.25f, kBuildingQueue), MakeMaterial("Glass facades", facades, 0.85f, kBuildingQueue), {}};
+  for (int i = 0; i < static_cast<int>(data_->blocks.size()); ++i) BuildBlock(i, root->transform(), parts);
   BuildWalls(root->transform());
   BuildSun(root->transform());
   engine.EndConstruction();
@@ -351,27 +388,51 @@ void CityBuilder::BuildPavements(Transform* root) const {
   AddMeshCollider(pavements, c);
 }
 
-void CityBuilder::BuildBlock(int block, Transform* root) const {
+void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
   const CityData& d = *data_;
-  MeshBuilder mesh(2);
   CollisionBuilder obstacles, solid;
   const bool buildingsEngel = d.IsObstacle("building");
   std::vector<int> buildings;
   for (int i = 0; i < static_cast<int>(d.buildings.size()); ++i)
     if (d.buildings[i].block == block) buildings.push_back(i);
-  for (int i : buildings) AddBuilding(mesh, buildingsEngel ? obstacles : solid, d, buildings, i);
   const CityBlock& blk = d.blocks[block];
-  for (int i = 0; i < static_cast<int>(d.props.size()); ++i) {
-    const CityProp& p = d.props[i];
-    if (p.block != block) continue;
-    const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
-    AddProp(mesh, d.IsObstacle(p.kind) ? obstacles : solid, p, d.kerbHeight + (onLawn ? kMarkingLift : 0.f), i);
+  std::vector<int> props;
+  for (int i = 0; i < static_cast<int>(d.props.size()); ++i)
+    if (d.props[i].block == block) props.push_back(i);
+  if (buildings.empty() && props.empty()) return;
+  GameObject* go = GameObject::Create("Block " + std::to_string(block), root);
+
+  // The buildings and trees in chunks of about kChunk metres a side (a quarter of a common
+  // block, a few lots of an edge strip), so the renderer keeps only the chunks in view.
+  const int nx = std::max(1, static_cast<int>(std::ceil((blk.x1 - blk.x0) / kChunk)));
+  const int nz = std::max(1, static_cast<int>(std::ceil((blk.z1 - blk.z0) / kChunk)));
+  std::map<int, MeshBuilder> chunks;
+  auto chunk = [&](float x, float z) -> MeshBuilder& {
+    const int cx = std::clamp(static_cast<int>((x - blk.x0) / (blk.x1 - blk.x0) * nx), 0, nx - 1);
+    const int cz = std::clamp(static_cast<int>((z - blk.z0) / (blk.z1 - blk.z0) * nz), 0, nz - 1);
+    return chunks.try_emplace(cz * nx + cx, 2).first->second;
+  };
+  for (int i : buildings) {
+    const CityBuilding& b = d.buildings[i];
+    AddBuilding(chunk(b.x, b.z), buildingsEngel ? obstacles : solid, d, buildings, i);
   }
-  if (mesh.vertexCount() == 0) return;
-  auto facades = CityTextures::Facades();
-  GameObject* go = MeshObject(("Block " + std::to_string(block)).c_str(), root, mesh.Build("City block"),
-                              {MakeMaterial("Facades", facades, 0.25f, kBuildingQueue),
-                               MakeMaterial("Glass facades", facades, 0.85f, kBuildingQueue)});
+  for (int i : props) {
+    const CityProp& p = d.props[i];
+    const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
+    const Placement at{{p.x, d.kerbHeight + (onLawn ? kMarkingLift : 0.f), p.z}, Quaternion::Euler(0, p.yaw, 0)};
+    AddPropCollision(d.IsObstacle(p.kind) ? obstacles : solid, p, at, i);
+    if (p.kind == "tree") {
+      AddPropMesh(chunk(p.x, p.z), p.kind, at, i);
+      continue;
+    }
+    GameObject* prop = MeshObject(p.kind.c_str(), go->transform(), parts.Prop(p.kind), {parts.facades});
+    prop->transform()->SetLocalPosition(at.origin);
+    prop->transform()->SetLocalRotation(at.rotation);
+    prop->GetComponent<MeshRenderer>()->cullDistance = view_.furnitureDistance;
+  }
+  for (auto& [cell, mesh] : chunks)
+    MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {parts.facades, parts.glass});
+
   if (!obstacles.empty()) {
     go->tag = "engel";
     AddMeshCollider(go, obstacles);

@@ -63,3 +63,16 @@ std::shared_ptr<const CityData> ShippedCityData() {
   }();
   return city;
 }
+
+const CityView& ShippedCityView() {
+  static const CityView view = [] {
+    CityView v;
+    std::string error;
+    if (!Json::ReadFile(Paths::ContentPath("city/view.json"), v, &error)) {
+      Log::Error(error);
+      v = CityView{};
+    }
+    return v;
+  }();
+  return view;
+}

@@ -186,6 +186,29 @@ struct CityData {
   }
 };
 
+// How far the city is seen (content/city/view.json): the cameras' far plane, the fog
+// (exponential squared, in RenderSettings; nothing is drawn where it is whole) and how far street
+// furniture (lamps, bins, benches, cones, fountains) is drawn, 0 for as far as the camera sees.
+struct CityView {
+  float farClipPlane = 700.f;
+  bool fog = false;
+  std::vector<float> fogColor{0.80f, 0.86f, 0.92f};
+  float fogDensity = 0.004f;
+  float furnitureDistance = 0.f;
+
+  template <class V>
+  void Visit(V& v) {
+    v("farClipPlane", farClipPlane);
+    v("fog", fog);
+    v("fogColor", fogColor);
+    v("fogDensity", fogDensity);
+    v("furnitureDistance", furnitureDistance);
+  }
+};
+
+// The shipped view, read once; the defaults above (logged) when the file is missing or broken.
+const CityView& ShippedCityView();
+
 // Reads a city file; false with a reason for a missing or malformed file, a version other than
 // CityData::kVersion or indices that point nowhere.
 bool LoadCityData(const std::string& path, CityData& out, std::string* error = nullptr);

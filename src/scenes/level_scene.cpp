@@ -193,7 +193,7 @@ void Build(const Catalogue& catalogue) {
   auto* camera = eye->AddComponent<Camera>();
   camera->fieldOfView = 70.f;
   camera->nearClipPlane = 0.3f;
-  camera->farClipPlane = 700.f;
+  City::ApplyView(*camera);
 
   GameObject* cityObject = Instantiate("City");
 

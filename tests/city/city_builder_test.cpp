@@ -1,6 +1,7 @@
 #include "city/city.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -28,16 +29,32 @@ class CityBuilderTest : public EngineTest {
   GameObject* root = nullptr;
 };
 
-TEST_F(CityBuilderTest, FewDrawnObjectsAndFewBodies) {
+TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
   auto* city = root->GetComponent<City>();
   ASSERT_NE(city, nullptr);
   EXPECT_EQ(&city->data(), data.get());
   const auto renderers = root->GetComponentsInChildren<MeshRenderer>();
   const auto colliders = root->GetComponentsInChildren<Collider>();
-  EXPECT_LE(renderers.size(), data->blocks.size() + 4);
   EXPECT_LE(colliders.size(), data->blocks.size() + 8);
-  int vertices = 0;
-  for (const MeshRenderer* r : renderers) vertices += static_cast<int>(r->GetComponent<MeshFilter>()->mesh->vertexCount());
+  // Buildings and trees come in chunks small enough for the renderer to keep only those in view;
+  // street furniture shares one mesh per kind (one instanced call) and is drawn only so far.
+  std::set<const Mesh*> meshes;
+  int vertices = 0, chunks = 0, furniture = 0;
+  for (const MeshRenderer* r : renderers) {
+    const Mesh* mesh = r->GetComponent<MeshFilter>()->mesh.get();
+    if (meshes.insert(mesh).second) vertices += mesh->vertexCount();
+    const std::string& name = r->gameObject()->name;
+    if (name == "Buildings") {
+      ++chunks;
+      EXPECT_LT(std::max(r->bounds().size().x, r->bounds().size().z), 100.f) << "a chunk of " << r->transform()->parent()->gameObject()->name;
+    } else if (r->transform()->parent()->gameObject()->name.rfind("Block ", 0) == 0) {
+      ++furniture;
+      EXPECT_EQ(r->cullDistance, ShippedCityView().furnitureDistance) << name;
+    }
+  }
+  EXPECT_GT(chunks, static_cast<int>(data->blocks.size()));
+  EXPECT_EQ(furniture, std::count_if(data->props.begin(), data->props.end(), [](const CityProp& p) { return p.kind != "tree"; }));
+  EXPECT_LE(meshes.size(), static_cast<std::size_t>(chunks) + 10);
   EXPECT_LT(vertices, 400000);
   // Every block with buildings is one tagged obstacle with one triangle collider.
   int blocks = 0;

@@ -313,6 +313,7 @@ void CountUIDraw() {
 namespace {
 bool g_passTiming = false;
 std::array<double, static_cast<int>(Graphics::Pass::Count)> g_passMs{};
+std::array<long, static_cast<int>(Graphics::Pass::Count)> g_triangles{};
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -331,9 +332,12 @@ PassTimer::~PassTimer() {
   g_passMs[static_cast<int>(pass_)] += NowMs() - start_;
 }
 
+void CountTriangles(Graphics::Pass pass, long count) { g_triangles[static_cast<int>(pass)] += count; }
+
 void ResetCounters() {
   g.drawCalls = g.batches = g.uiDrawCalls = 0;
   g_passMs = {};
+  g_triangles = {};
 }
 int DrawCalls() { return g.drawCalls; }
 int Batches() { return g.batches; }
@@ -347,4 +351,8 @@ void Graphics::SetPassTiming(bool on) { gpu::g_passTiming = on; }
 double Graphics::passMilliseconds(Pass pass) {
   const int i = static_cast<int>(pass);
   return i >= 0 && i < static_cast<int>(Pass::Count) ? gpu::g_passMs[i] : 0.0;
+}
+long Graphics::triangles(Pass pass) {
+  const int i = static_cast<int>(pass);
+  return i >= 0 && i < static_cast<int>(Pass::Count) ? gpu::g_triangles[i] : 0;
 }

@@ -119,6 +119,7 @@ class PassTimer {
 
 void CountDraw();
 void CountBatch();
+void CountTriangles(Graphics::Pass pass, long count);
 void ResetCounters();
 int DrawCalls();
 int Batches();

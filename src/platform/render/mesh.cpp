@@ -1,10 +1,18 @@
 // Meshes, the procedural primitives, MeshFilter and MeshRenderer.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/render/gpu.h"
 
 // ---- Bounds ----------------------------------------------------------------------------------------
+
+float Bounds::SqrDistance(const Vector3& point) const {
+  const Vector3 d = point - center;
+  const float x = std::max(std::fabs(d.x) - extents.x, 0.f), y = std::max(std::fabs(d.y) - extents.y, 0.f),
+              z = std::max(std::fabs(d.z) - extents.z, 0.f);
+  return x * x + y * y + z * z;
+}
 
 Bounds Bounds::Transformed(const Matrix4x4& m) const {
   Bounds out;

@@ -138,7 +138,15 @@ struct View {
   Matrix4x4 view, proj, viewProj;
   Vector3 position;
   bool orthographic;
+  float drawDistance = 0;  // nothing farther is drawn (0: no limit but the far plane)
 };
+
+// Where the fog is whole (less than a colour step of the object shows through): what lies farther
+// is the fog's colour, so it need not be drawn. 0 without fog.
+float FogEnd() {
+  if (!RenderSettings::fog || RenderSettings::fogDensity <= 0) return 0;
+  return std::sqrt(std::log(256.0f)) / RenderSettings::fogDensity;
+}
 
 bool HasTexture(const Material* m, int id) {
   const Material::Property* p = m->Find(id);
@@ -156,6 +164,9 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
     const Matrix4x4 model = r->transform()->localToWorldMatrix();
     const Bounds world = mesh->bounds().Transformed(model);
     if (!Visible(frustum, world)) continue;
+    float limit = v.drawDistance;
+    if (r->cullDistance > 0 && (limit <= 0 || r->cullDistance < limit)) limit = r->cullDistance;
+    if (limit > 0 && world.SqrDistance(v.position) > limit * limit) continue;
     const float depth = v.orthographic ? -v.view.MultiplyPoint3x4(world.center).z
                                        : Vector3::Distance(world.center, v.position);
     const bool mirrored = Determinant3(model) < 0;
@@ -163,7 +174,7 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
     const int count = std::min(mesh->subMeshCount(), static_cast<int>(materials.size()));
     for (int i = 0; i < count; ++i) {
       const Material* m = materials[i].get();
-      if (!m) continue;
+      if (!m || mesh->SubmeshRange(i).second == 0) continue;
       const ShaderDefinition* def = &m->shader()->definition();
       if (def->kind != ShaderKind::Mesh) {
         ReportOnce("Shader \"" + def->name + "\" cannot draw meshes (object \"" + r->gameObject()->name + "\")");
@@ -223,7 +234,7 @@ void OrderBatches(std::vector<DrawItem>& items) {
   items.swap(ordered);
 }
 
-void DrawItems(const std::vector<DrawItem>& items, bool blend) {
+void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass) {
   if (items.empty()) return;
   UploadInstances(items);
   gpu::SetDepth(true, !blend);
@@ -245,6 +256,7 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend) {
                               static_cast<GLsizei>(j - i));
       gpu::CountDraw();
       gpu::CountBatch();
+      gpu::CountTriangles(pass, static_cast<long>(count / 3) * static_cast<long>(j - i));
     }
     i = j;
   }
@@ -344,7 +356,7 @@ ShadowSetup PlanShadows(const Camera& cam, const Light& sun) {
   return s;
 }
 
-void RenderShadowMap(const ShadowSetup& s, int mask) {
+void RenderShadowMap(const ShadowSetup& s, int mask, const View& v) {
   const Frustum frustum = FrustumOf(s.lightViewProj);
   std::vector<DrawItem> casters;
   for (MeshRenderer* r : MeshRenderer::All()) {
@@ -357,6 +369,8 @@ void RenderShadowMap(const ShadowSetup& s, int mask) {
     const Matrix4x4 model = r->transform()->localToWorldMatrix();
     const Bounds world = mesh->bounds().Transformed(model);
     if (!Visible(frustum, world)) continue;
+    // What the camera does not draw casts no shadow.
+    if (r->cullDistance > 0 && world.SqrDistance(v.position) > r->cullDistance * r->cullDistance) continue;
     const float depth = s.lightViewProj.MultiplyPoint(world.center).z;
     casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0, world});
   }
@@ -391,6 +405,7 @@ void RenderShadowMap(const ShadowSetup& s, int mask) {
       const GLsizei count = mesh->SubmeshRange(mesh->subMeshCount()).first;
       glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
       gpu::CountDraw();
+      gpu::CountTriangles(Graphics::Pass::Shadow, static_cast<long>(count / 3) * static_cast<long>(j - i));
     }
     i = j;
   }
@@ -578,6 +593,7 @@ void RenderCamera(Camera& cam) {
   v.viewProj = v.proj * v.view;
   v.position = cam.transform()->position();
   v.orthographic = cam.orthographic;
+  v.drawDistance = v.orthographic ? 0 : FogEnd();
 
   std::vector<DrawItem> opaque, transparent;
   Collect(v, cam.cullingMask, opaque, transparent);
@@ -590,7 +606,7 @@ void RenderCamera(Camera& cam) {
     if (shadows.enabled) {
       EnsureShadowResources(std::max(RenderSettings::shadowResolution, 16));
       gpu::PassTimer timer(Graphics::Pass::Shadow);
-      RenderShadowMap(shadows, cam.cullingMask);
+      RenderShadowMap(shadows, cam.cullingMask, v);
     }
   } else {
     EnsureShadowResources(0);
@@ -671,13 +687,13 @@ void RenderCamera(Camera& cam) {
   gpu::BindTexture(gpu::kShadowUnit, shadows.enabled ? g_shadow.texture : g_shadow.dummy);
   {
     gpu::PassTimer timer(Graphics::Pass::Opaque);
-    DrawItems(opaque, false);
+    DrawItems(opaque, false, Graphics::Pass::Opaque);
     if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
   }
   {
     gpu::PassTimer timer(Graphics::Pass::Transparent);
     DrawFlares(cam, v, cam.cullingMask);
-    DrawItems(transparent, true);
+    DrawItems(transparent, true, Graphics::Pass::Transparent);
   }
   gpu::SetScissor(false);
 }

@@ -51,6 +51,8 @@ struct Bounds {
   }
   // The box that holds this box after the (affine) transform m.
   Bounds Transformed(const Matrix4x4& m) const;
+  // Squared distance from point to the nearest point of the box (0 inside).
+  float SqrDistance(const Vector3& point) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -475,6 +477,9 @@ class MeshRenderer : public Component {
 
   bool castShadows = true;
   bool receiveShadows = true;
+  // Not drawn when its box is farther than this from the camera (0: as far as the camera sees);
+  // small things that a far camera would not show.
+  float cullDistance = 0.f;
 
   // World-space box around the mesh (empty at the object's position without a mesh).
   Bounds bounds() const;
@@ -611,7 +616,7 @@ struct RenderSettings {
   static inline Color groundColor{0.55f, 0.56f, 0.57f};
   static inline bool fog = false;
   static inline Color fogColor{0.78f, 0.84f, 0.90f};
-  static inline float fogDensity = 0.01f;  // exponential squared
+  static inline float fogDensity = 0.01f;  // exponential squared; nothing is drawn where it is whole
   static inline float shadowDistance = 50.f;
   static inline int shadowResolution = 1024;
   // Darkening of walls near y = 0 (contact shading): height over which it fades, and strength.
@@ -630,6 +635,8 @@ int batches();  // groups of objects drawn with one call
 enum class Pass { Shadow, Opaque, Transparent, UI, Count };
 void SetPassTiming(bool on);
 double passMilliseconds(Pass pass);
+// Triangles sent to the GPU by a pass of the last frame (instances counted one by one).
+long triangles(Pass pass);
 }  // namespace Graphics
 
 // ---------------------------------------------------------------------------------------------

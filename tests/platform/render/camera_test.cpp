@@ -166,6 +166,35 @@ TEST_F(CameraTest, ObjectsDifferingOnlyInColourShareADrawCallAndOffscreenOnesCos
   EXPECT_EQ(Graphics::drawCalls(), 2) << "another texture needs another call";
 }
 
+TEST_F(CameraTest, NothingIsDrawnPastItsCullDistanceOrWhereTheFogIsWhole) {
+  // A quad 30 m ahead fills the middle of the view; the counters say what was sent.
+  Camera* cam = AddCamera({0, 0, -10}, Color::black);
+  MeshRenderer* quad = AddObject(PrimitiveType::Quad, {0, 0, 20}, "Unlit", Color::red, {20, 20, 1});
+  const struct {
+    float cullDistance;
+    bool fog;
+    float fogDensity;
+    bool drawn;
+  } cases[] = {
+      {0, false, 0, true},  {40, false, 0, true},     {25, false, 0, false},
+      {0, true, 0.02f, true}, {0, true, 0.1f, false},  // whole from 23.5 m
+      {40, true, 0.1f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cull " << c.cullDistance << " fog " << c.fog << " " << c.fogDensity);
+    quad->cullDistance = c.cullDistance;
+    RenderSettings::fog = c.fog;
+    RenderSettings::fogDensity = c.fogDensity;
+    Step();
+    EXPECT_EQ(Graphics::triangles(Graphics::Pass::Opaque) > 0, c.drawn);
+    EXPECT_EQ(ReadPixel(kWidth / 2, kHeight / 2).r > 100, c.drawn);
+  }
+  // An orthographic camera sees no fog distance.
+  cam->orthographic = true;
+  Step();
+  EXPECT_GT(Graphics::triangles(Graphics::Pass::Opaque), 0);
+}
+
 TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
   // Light falls down and towards +z; a cube held above the ground shades it at z ~ 0.1..1.6.
   for (LightShadows mode : {LightShadows::Soft, LightShadows::None}) {
