@@ -1,13 +1,23 @@
 // A drawn level frame at 1280 x 720 offscreen, with and without the minimap and the car lamps,
-// so their share of the frame shows: Arg 0 everything, 1 no minimap, 2 no lamps, 3 neither.
-// The player's car stands braking in reverse gear, so all four street-lighting lamps are on. CPU
-// time counts every thread of the process (the software renderer's too), which a busy machine
-// disturbs far less than the wall time.
-//   level_frame_bench [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
+// so their share of the frame shows. The player's car stands braking in reverse gear, so every
+// lamp that lights the street is on. CPU time counts every thread of the process (the software
+// renderer's too), which a busy machine disturbs far less than the wall time.
+// - LampsAndMinimap: the four cases in turn, frame by frame, on one loaded level, so they share the
+//   machine's load: each counter is the median frame (ms of CPU) of its case, share_pct what the
+//   lamps and the minimap together add to the frame without them.
+// - LevelFrame/without:N: the same cases as rows (0 everything, 1 no minimap, 2 no lamps, 3
+//   neither); with repetitions and random interleaving they alternate run by run.
+// All of it in one go:
+//   level_frame_bench --benchmark_filter='LampsAndMinimap|LevelFrame' --benchmark_repetitions=3
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <memory>
 
 #include "controls/control_ui.h"
 #include "level/game_manager.h"
@@ -24,60 +34,168 @@
 
 namespace {
 
-void Frame(Engine& engine) {
-  engine.Step(1.f / 60.f);
-  Texture2D pixel(1, 1);  // waits for the GPU
-  pixel.ReadPixels({0, 0, 1, 1}, 0, 0);
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-void Hold(Engine& engine) {
-  if (CarInput* input = Object::FindObjectOfType<CarInput>()) input->brake = 1.f;
-  if (ControlUI* panel = ControlUI::instance) panel->gear = true;
-  for (int i = 0; i < 5; ++i) Frame(engine);
-}
-
-void BM_LevelFrame(benchmark::State& state) {
-  const bool minimap = state.range(0) == 0 || state.range(0) == 2;
-  const bool lamps = state.range(0) == 0 || state.range(0) == 1;
-  Log::SetEcho(false);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  std::string pattern = (std::filesystem::temp_directory_path() / "citytaxi-bench-XXXXXX").string();
-  const std::string dir = mkdtemp(pattern.data());
-  Paths::SetPersistentDataPath(dir);
-  {
-    Engine engine;
-    if (!Display::Open(1280, 720, true)) {
-      state.SkipWithError("no OpenGL context");
-      return;
-    }
+// Level 1 loaded once, its car held braking in reverse; the lamps and the minimap switch on and
+// off at once, from one frame to the next.
+class Level {
+ public:
+  bool Open() {
+    Log::SetEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string pattern = (std::filesystem::temp_directory_path() / "citytaxi-bench-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    Paths::SetPersistentDataPath(dir_);
+    engine_ = std::make_unique<Engine>();
+    if (!Display::Open(1280, 720, true)) return false;
     const Catalogue& catalogue = Catalogue::Shipped();
-    engine.RegisterScene(0, "profile", [&] {
+    engine_->RegisterScene(0, "profile", [&] {
       GameObject::Create("SaveManager")->AddComponent<SaveManager>()->carDatas = catalogue.carDatas;
     });
-    engine.RegisterScene(1, "level", [&] { LevelScene::Build(catalogue); });
-    engine.LoadScene(0);
+    engine_->RegisterScene(1, "level", [&] { LevelScene::Build(catalogue); });
+    engine_->LoadScene(0);
     SaveManager::instance->selectedLevel = 1;
     LocalizationManager::Instance()->SetLanguage("English");
-    engine.LoadScene(1);
-    Hold(engine);
-    if (!minimap) {
-      for (MinimapCamera* c : Object::FindObjectsOfType<MinimapCamera>()) c->SetEnabled(false);
-      if (auto* route = Object::FindObjectOfType<Tarvello::LevelMinimap>()) route->SetEnabled(false);
-      if (GameObject* small = GameObject::Find("MiniMap")) small->SetActive(false);
+    engine_->LoadScene(1);
+    smallMap_ = GameObject::Find("MiniMap");
+    for (MinimapCamera* c : Object::FindObjectsOfType<MinimapCamera>())
+      if (c->enabled()) mapCameras_.emplace_back(c);
+    route_ = Object::FindObjectOfType<Tarvello::LevelMinimap>();
+    // Lit, faded in and compiled by llvmpipe (it compiles shaders on first use) in every case.
+    for (int i = 0; i < 90; ++i) Frame();
+    for (int c = 3; c >= 0; --c) {
+      Show(c);
+      for (int i = 0; i < 10; ++i) Frame();
     }
-    if (!lamps)
+    return true;
+  }
+
+  ~Level() {
+    engine_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  // One frame held braking in reverse, waited for on the GPU; its CPU time in ms.
+  double Frame() {
+    if (CarInput* input = Object::FindObjectOfType<CarInput>()) input->brake = 1.f;
+    if (ControlUI* panel = ControlUI::instance) panel->gear = true;
+    const double start = ProcessCpuMs();
+    engine_->Step(1.f / 60.f);
+    Texture2D pixel(1, 1);
+    pixel.ReadPixels({0, 0, 1, 1}, 0, 0);
+    return ProcessCpuMs() - start;
+  }
+
+  // Case 0 everything, 1 no minimap, 2 no lamps, 3 neither.
+  void Show(int which) {
+    SetMinimap(which == 0 || which == 2);
+    SetLamps(which == 0 || which == 1);
+  }
+
+ private:
+  void SetMinimap(bool on) {
+    if (on == minimap_) return;
+    minimap_ = on;
+    for (const auto& c : mapCameras_)
+      if (c) c->SetEnabled(on);
+    if (route_) route_->SetEnabled(on);
+    if (smallMap_) smallMap_->SetActive(on);
+  }
+
+  // Off, as if the car had no lamps; back on as they were, without fading in again.
+  void SetLamps(bool on) {
+    if (on == lamps_) return;
+    lamps_ = on;
+    if (!on) {
+      saved_.clear();
       for (CarLight* l : Object::FindObjectsOfType<CarLight>()) {
+        Saved s{l, l->_light ? l->_light->intensity : 0.f, l->lensFlare ? l->lensFlare->brightness : 0.f,
+                l->glowRenderer ? l->glowRenderer->material()->GetFloat("_Emission") : 0.f};
+        saved_.push_back(s);
         l->SetEnabled(false);
         if (l->_light) l->_light->SetEnabled(false);
         if (l->lensFlare) l->lensFlare->brightness = 0.f;
         if (l->glowRenderer) l->glowRenderer->material()->SetFloat("_Emission", 0.f);
       }
-    for (int i = 0; i < 60; ++i) Frame(engine);  // llvmpipe compiles shaders on first use
-    for (auto _ : state) Frame(engine);
-    state.counters["drawCalls"] = Graphics::drawCalls();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      return;
+    }
+    for (const Saved& s : saved_) {
+      CarLight* l = s.lamp.get();
+      if (!l) continue;
+      l->SetEnabled(true);
+      if (l->_light) {
+        l->_light->SetEnabled(true);
+        l->_light->intensity = s.intensity;
+      }
+      if (l->lensFlare) l->lensFlare->brightness = s.flare;
+      if (l->glowRenderer) l->glowRenderer->material()->SetFloat("_Emission", s.emission);
+    }
   }
-  std::filesystem::remove_all(dir);
+
+  struct Saved {
+    Ref<CarLight> lamp;
+    float intensity, flare, emission;
+  };
+  std::unique_ptr<Engine> engine_;
+  std::string dir_;
+  Ref<GameObject> smallMap_;
+  std::vector<Ref<MinimapCamera>> mapCameras_;
+  Ref<Tarvello::LevelMinimap> route_;
+  std::vector<Saved> saved_;
+  bool minimap_ = true, lamps_ = true;
+};
+
+std::unique_ptr<Level> g_level;
+
+Level* OpenLevel(benchmark::State& state) {
+  if (!g_level) {
+    g_level = std::make_unique<Level>();
+    if (!g_level->Open()) {
+      g_level.reset();
+      state.SkipWithError("no OpenGL context");
+    }
+  }
+  return g_level.get();
+}
+
+void BM_LampsAndMinimap(benchmark::State& state) {
+  Level* level = OpenLevel(state);
+  if (!level) return;
+  std::array<std::vector<double>, 4> ms;
+  for (auto _ : state)
+    for (int c = 0; c < 4; ++c) {
+      level->Show(c);
+      level->Frame();  // the first frame after a switch pays for the switch
+      ms[c].push_back(level->Frame());
+    }
+  std::array<double, 4> median{};
+  for (int c = 0; c < 4; ++c) {
+    auto& v = ms[c];
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    median[c] = v[v.size() / 2];
+  }
+  level->Show(0);
+  state.counters["all_ms"] = median[0];
+  state.counters["no_minimap_ms"] = median[1];
+  state.counters["no_lamps_ms"] = median[2];
+  state.counters["neither_ms"] = median[3];
+  state.counters["share_pct"] = (median[0] - median[3]) / median[3] * 100.0;
+}
+BENCHMARK(BM_LampsAndMinimap)->Unit(benchmark::kMillisecond)->Iterations(25)->MeasureProcessCPUTime();
+
+void BM_LevelFrame(benchmark::State& state) {
+  Level* level = OpenLevel(state);
+  if (!level) return;
+  level->Show(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 3; ++i) level->Frame();
+  for (auto _ : state) level->Frame();
+  level->Show(0);
+  state.counters["drawCalls"] = Graphics::drawCalls();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LevelFrame)->ArgName("without")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
@@ -94,4 +212,11 @@ BENCHMARK(BM_PaintCityMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  g_level.reset();  // the level and its context go before the program's statics
+  benchmark::Shutdown();
+  return 0;
+}

@@ -93,13 +93,11 @@ struct FrameUniforms {
   float fog[4];           // rgb; a: density (0 off)
   float shadowParams[4];  // texel (uv), normal offset (world), fade start, fade end
   float contactParams[4]; // 1 / height, strength
-  // The few point and spot lights of the view (kMaxPointLights), x of pointCount in use.
+  // The few point and spot lights of the view (kMaxPointLights); the variant holds their count.
   float pointPos[4][4];    // xyz; w: 1 / range^2
   float pointColor[4][4];  // rgb times intensity; w: cosine of the half cone (-2 for a point light)
   float pointDir[4][4];    // xyz: the spot's direction; w: 1 / (cosine of the inner cone - w of pointColor)
-  float pointCount[4];
 };
-inline constexpr int kMaxPointLights = 4;
 void UploadFrameUniforms(const FrameUniforms& u);
 // A buffer for per-instance data, refilled per pass.
 GLuint InstanceBuffer();

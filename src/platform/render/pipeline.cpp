@@ -31,6 +31,7 @@ struct DrawItem {
   bool mirrored;
   unsigned variant;  // shader keywords
   Bounds bounds;     // world box, for the lamps that reach it
+  Bounds lit;        // with kPointLights: the part of the box the lamps reach
 };
 
 struct InstancedProperty {
@@ -184,7 +185,7 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
                          (RenderSettings::fog ? kFog : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords, world};
+                          variant & def->keywords, world, {}};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -234,30 +235,114 @@ void OrderBatches(std::vector<DrawItem>& items) {
   items.swap(ordered);
 }
 
-void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass) {
+// The screen rectangle (normalised device coordinates, clamped to the screen) of a world box,
+// its part behind the near plane cut off; false when nothing of it is in front.
+struct ScreenRect {
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  float Area() const { return Empty() ? 0.f : (x1 - x0) * (y1 - y0); }
+  void Add(const ScreenRect& r) {
+    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0), x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
+  }
+};
+
+ScreenRect RectOf(const Matrix4x4& viewProj, const Bounds& b) {
+  Vector4 clip[8];
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 e{k & 1 ? b.extents.x : -b.extents.x, k & 2 ? b.extents.y : -b.extents.y,
+                    k & 4 ? b.extents.z : -b.extents.z};
+    const Vector3 p = b.center + e;
+    clip[k] = viewProj * Vector4{p.x, p.y, p.z, 1.0f};
+  }
+  ScreenRect r;
+  auto add = [&](const Vector4& c) {
+    const float w = std::max(c.w, 1e-6f);
+    r.Add({c.x / w, c.y / w, c.x / w, c.y / w});
+  };
+  auto front = [](const Vector4& c) { return c.z + c.w; };  // >= 0 in front of the near plane
+  for (int k = 0; k < 8; ++k) {
+    if (front(clip[k]) >= 0) add(clip[k]);
+    // Where the box's edges cross the near plane.
+    for (int axis : {1, 2, 4}) {
+      const int o = k ^ axis;
+      if (o < k || (front(clip[k]) >= 0) == (front(clip[o]) >= 0)) continue;
+      const float t = front(clip[k]) / (front(clip[k]) - front(clip[o]));
+      add(clip[k] + (clip[o] - clip[k]) * t);
+    }
+  }
+  r.x0 = std::max(r.x0, -1.f), r.y0 = std::max(r.y0, -1.f), r.x1 = std::min(r.x1, 1.f), r.y1 = std::min(r.y1, 1.f);
+  return r;
+}
+
+struct Viewport {
+  int x, y, width, height;
+};
+
+void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std::size_t count, bool blend,
+               Graphics::Pass pass) {
+  const gpu::Program* program = gpu::GetProgram(*first.shader, variant);
+  if (!program || !first.mesh->Bind()) return;
+  gpu::UseProgram(program->id);
+  gpu::ApplyMaterial(*program, first.material);
+  gpu::SetBlend(blend ? first.shader->blend : BlendMode::Off);
+  gpu::SetCull(first.shader->cullBack && !first.material->doubleSided ? gpu::Cull::Back : gpu::Cull::Off,
+               first.mirrored);
+  PointInstances(offset);
+  const auto [start, indices] = first.mesh->SubmeshRange(first.submesh);
+  glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(static_cast<std::size_t>(start) * sizeof(GLuint)),
+                          static_cast<GLsizei>(count));
+  gpu::CountDraw();
+  gpu::CountBatch();
+  gpu::CountTriangles(pass, static_cast<long>(indices / 3) * static_cast<long>(count));
+}
+
+// An opaque batch that the lamps reach only in part of its screen rectangle (the city's big
+// meshes around a car) takes the lamps' loop inside that part only: drawn with it under a
+// scissor first, then without it, where the depth test passes only what the first draw left.
+// The vertex stage is the same in both, so the depths match exactly.
+void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_t j, Graphics::Pass pass,
+                   const View& v, const Viewport& vp) {
+  ScreenRect lit, whole;
+  for (std::size_t k = i; k < j; ++k) {
+    lit.Add(RectOf(v.viewProj, items[k].lit));
+    whole.Add(RectOf(v.viewProj, items[k].bounds));
+  }
+  const unsigned variant = items[i].variant, dark = variant & ~(kPointLights | kPointLightCount);
+  // Splitting costs a second pass of the geometry: only worth it when most of the batch is dark.
+  if (lit.Area() > 0.75f * whole.Area()) {
+    DrawBatch(items[i], variant, i, j - i, false, pass);
+    return;
+  }
+  if (!lit.Empty()) {
+    const int x0 = static_cast<int>(std::floor(vp.x + (lit.x0 + 1) * 0.5f * vp.width)) - 1;
+    const int y0 = static_cast<int>(std::floor(vp.y + (lit.y0 + 1) * 0.5f * vp.height)) - 1;
+    const int x1 = static_cast<int>(std::ceil(vp.x + (lit.x1 + 1) * 0.5f * vp.width)) + 1;
+    const int y1 = static_cast<int>(std::ceil(vp.y + (lit.y1 + 1) * 0.5f * vp.height)) + 1;
+    const int cx0 = std::max(x0, vp.x), cy0 = std::max(y0, vp.y);
+    const int cx1 = std::min(x1, vp.x + vp.width), cy1 = std::min(y1, vp.y + vp.height);
+    if (cx1 > cx0 && cy1 > cy0) {
+      gpu::SetScissor(true, cx0, cy0, cx1 - cx0, cy1 - cy0);
+      DrawBatch(items[i], variant, i, j - i, false, pass);
+      gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
+    }
+  }
+  glDepthFunc(GL_LESS);
+  DrawBatch(items[i], dark, i, j - i, false, pass);
+  glDepthFunc(GL_LEQUAL);
+}
+
+void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp) {
   if (items.empty()) return;
   UploadInstances(items);
   gpu::SetDepth(true, !blend);
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && SameBatch(items[i], items[j])) ++j;
-    const DrawItem& first = items[i];
-    const gpu::Program* program = gpu::GetProgram(*first.shader, first.variant);
-    if (program && first.mesh->Bind()) {
-      gpu::UseProgram(program->id);
-      gpu::ApplyMaterial(*program, first.material);
-      gpu::SetBlend(blend ? first.shader->blend : BlendMode::Off);
-      gpu::SetCull(first.shader->cullBack && !first.material->doubleSided ? gpu::Cull::Back : gpu::Cull::Off,
-                   first.mirrored);
-      PointInstances(i);
-      const auto [start, count] = first.mesh->SubmeshRange(first.submesh);
-      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                              reinterpret_cast<const void*>(static_cast<std::size_t>(start) * sizeof(GLuint)),
-                              static_cast<GLsizei>(j - i));
-      gpu::CountDraw();
-      gpu::CountBatch();
-      gpu::CountTriangles(pass, static_cast<long>(count / 3) * static_cast<long>(j - i));
-    }
+    if (!blend && (items[i].variant & kPointLights))
+      DrawLampSplit(items, i, j, pass, v, vp);
+    else
+      DrawBatch(items[i], items[i].variant, i, j - i, blend, pass);
     i = j;
   }
   glBindVertexArray(0);
@@ -372,7 +457,7 @@ void RenderShadowMap(const ShadowSetup& s, int mask, const View& v) {
     // What the camera does not draw casts no shadow.
     if (r->cullDistance > 0 && world.SqrDistance(v.position) > r->cullDistance * r->cullDistance) continue;
     const float depth = s.lightViewProj.MultiplyPoint(world.center).z;
-    casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0, world});
+    casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0, world, {}});
   }
   const int res = g_shadow.resolution;
   gpu::BindFramebuffer(g_shadow.fbo);
@@ -531,12 +616,31 @@ void DrawFlares(const Camera& cam, const View& v, int mask) {
 
 // The point and spot lights that reach the view, nearest first, at most kMaxPointLights: a fixed
 // small loop in the lit shader instead of a pass per light.
-struct LampSphere {
+struct Lamp {
   Vector3 position;
   float range;
+  Bounds box;  // what it can light: its sphere's box, a spot's cone's box
 };
 
-int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<LampSphere>& spheres) {
+// The box of a spot's cone: along each axis the apex, and the farthest the cone's cap reaches.
+Bounds ConeBounds(Vector3 apex, Vector3 dir, float range, float halfAngle) {
+  Vector3 lo, hi;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float c = axis == 0 ? dir.x : axis == 1 ? dir.y : dir.z;
+    const float toPlus = std::acos(std::clamp(c, -1.f, 1.f)), toMinus = Mathf::PI - toPlus;
+    const float up = toPlus <= halfAngle ? 1.f : std::cos(toPlus - halfAngle);
+    const float down = toMinus <= halfAngle ? 1.f : std::cos(toMinus - halfAngle);
+    const float a = axis == 0 ? apex.x : axis == 1 ? apex.y : apex.z;
+    const float l = a - range * std::max(down, 0.f), h = a + range * std::max(up, 0.f);
+    (axis == 0 ? lo.x : axis == 1 ? lo.y : lo.z) = l;
+    (axis == 0 ? hi.x : axis == 1 ? hi.y : hi.z) = h;
+  }
+  Bounds b;
+  b.SetMinMax(lo, hi);
+  return b;
+}
+
+int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<Lamp>& lamps) {
   const Frustum frustum = FrustumOf(v.viewProj);
   std::vector<std::pair<float, const Light*>> found;
   for (const Light* l : Light::All()) {
@@ -546,27 +650,50 @@ int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<LampSphere
     found.emplace_back(Vector3::Distance(p, v.position) - l->range, l);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const int count = std::min(static_cast<int>(found.size()), gpu::kMaxPointLights);
+  const int count = std::min(static_cast<int>(found.size()), kMaxPointLights);
   for (int i = 0; i < count; ++i) {
     const Light& l = *found[i].second;
     const Vector3 p = l.transform()->position(), d = l.transform()->forward();
-    spheres.push_back({p, l.range});
+    Lamp lamp{p, l.range, Bounds(p, Vector3::one * (2 * l.range))};
     u.pointPos[i][0] = p.x, u.pointPos[i][1] = p.y, u.pointPos[i][2] = p.z;
     u.pointPos[i][3] = 1.0f / (l.range * l.range);
     u.pointColor[i][0] = l.color.r * l.intensity, u.pointColor[i][1] = l.color.g * l.intensity;
     u.pointColor[i][2] = l.color.b * l.intensity;
     u.pointDir[i][0] = d.x, u.pointDir[i][1] = d.y, u.pointDir[i][2] = d.z;
     if (l.type == LightType::Spot) {
-      const float outer = std::cos(Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
-      const float inner = std::cos(Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.4f);
+      const float angle = Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f);
+      const float outer = std::cos(angle * 0.5f), inner = std::cos(angle * 0.4f);
       u.pointColor[i][3] = outer;
       u.pointDir[i][3] = 1.0f / std::max(inner - outer, 1e-4f);
+      lamp.box = ConeBounds(p, d, l.range, angle * 0.5f);
     } else {
       u.pointColor[i][3] = -2.0f, u.pointDir[i][3] = 1.0f;
     }
+    lamps.push_back(lamp);
   }
-  u.pointCount[0] = static_cast<float>(count);
   return count;
+}
+
+// Marks the lit objects that some lamp reaches with the lamps' variant, with the part of their box
+// it reaches: the rest of the screen pays nothing for the lamps.
+void ReachLamps(const std::vector<Lamp>& lamps, std::vector<DrawItem>& items) {
+  const unsigned variant = PointLightVariant(static_cast<int>(lamps.size()));
+  for (DrawItem& d : items) {
+    if (!(d.shader->keywords & kPointLights)) continue;
+    const Vector3 lo = d.bounds.min(), hi = d.bounds.max();
+    Vector3 litLo = Vector3::one * Mathf::Infinity, litHi = Vector3::one * -Mathf::Infinity;
+    for (const Lamp& l : lamps) {
+      const Vector3 c{std::clamp(l.position.x, lo.x, hi.x), std::clamp(l.position.y, lo.y, hi.y),
+                      std::clamp(l.position.z, lo.z, hi.z)};
+      if ((c - l.position).sqrMagnitude() >= l.range * l.range) continue;
+      const Vector3 a = Vector3::Max(lo, l.box.min()), b = Vector3::Min(hi, l.box.max());
+      if (a.x > b.x || a.y > b.y || a.z > b.z) continue;
+      litLo = Vector3::Min(litLo, a), litHi = Vector3::Max(litHi, b);
+    }
+    if (litLo.x > litHi.x) continue;
+    d.variant |= variant;
+    d.lit.SetMinMax(litLo, litHi);
+  }
 }
 
 void Copy4(float* out, const Color& c, float scale = 1.0f) {
@@ -586,6 +713,7 @@ void RenderCamera(Camera& cam) {
   const int vx = Mathf::RoundToInt(pr.x), vy = Mathf::RoundToInt(pr.y);
   const int vw = Mathf::RoundToInt(pr.width), vh = Mathf::RoundToInt(pr.height);
   if (vw <= 0 || vh <= 0) return;
+  const Viewport viewport{vx, vy, vw, vh};
 
   View v;
   v.view = cam.worldToCameraMatrix();
@@ -617,23 +745,9 @@ void RenderCamera(Camera& cam) {
     for (DrawItem& d : *list)
       d.variant = shadows.enabled && (d.variant & kShadows) ? (d.variant | soft) & d.shader->keywords : d.variant & ~kShadows;
   gpu::FrameUniforms u{};
-  // Only lit objects that some lamp's range reaches take the lamps' loop: the rest of the
-  // screen pays nothing for them.
-  std::vector<LampSphere> lamps;
+  std::vector<Lamp> lamps;
   if (PickPointLights(v, u, lamps) > 0)
-    for (auto* list : {&opaque, &transparent})
-      for (DrawItem& d : *list) {
-        if (!(d.shader->keywords & kPointLights)) continue;
-        const Vector3 lo = d.bounds.min(), hi = d.bounds.max();
-        for (const LampSphere& l : lamps) {
-          const Vector3 c{std::clamp(l.position.x, lo.x, hi.x), std::clamp(l.position.y, lo.y, hi.y),
-                          std::clamp(l.position.z, lo.z, hi.z)};
-          if ((c - l.position).sqrMagnitude() < l.range * l.range) {
-            d.variant |= kPointLights;
-            break;
-          }
-        }
-      }
+    for (auto* list : {&opaque, &transparent}) ReachLamps(lamps, *list);
   Sort(opaque, transparent);
   OrderBatches(opaque);
 
@@ -687,13 +801,13 @@ void RenderCamera(Camera& cam) {
   gpu::BindTexture(gpu::kShadowUnit, shadows.enabled ? g_shadow.texture : g_shadow.dummy);
   {
     gpu::PassTimer timer(Graphics::Pass::Opaque);
-    DrawItems(opaque, false, Graphics::Pass::Opaque);
+    DrawItems(opaque, false, Graphics::Pass::Opaque, v, viewport);
     if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
   }
   {
     gpu::PassTimer timer(Graphics::Pass::Transparent);
     DrawFlares(cam, v, cam.cullingMask);
-    DrawItems(transparent, true, Graphics::Pass::Transparent);
+    DrawItems(transparent, true, Graphics::Pass::Transparent, v, viewport);
   }
   gpu::SetScissor(false);
 }

@@ -28,7 +28,6 @@ layout(std140) uniform Frame {
   vec4 _PointPos[4];
   vec4 _PointColor[4];
   vec4 _PointDir[4];
-  vec4 _PointCount;
 };
 )";
 
@@ -103,16 +102,14 @@ vec3 Ambient(vec3 n) {
 }
 
 #ifdef POINT_LIGHTS
-// Diffuse light of the nearby lamps: smooth fall-off to zero at the range, soft cone edges.
+// Diffuse light of the view's lamps: smooth fall-off to zero at the range, soft cone edges. The
+// loop has a fixed length and no branch: the software renderer pays every branch on every pixel.
 vec3 PointLights(vec3 n) {
   vec3 sum = vec3(0.0);
-  int count = int(_PointCount.x);
-  for (int i = 0; i < 4; ++i) {
-    if (i >= count) break;
+  for (int i = 0; i < POINT_LIGHTS; ++i) {
     vec3 d = _PointPos[i].xyz - vWorldPos;
     float d2 = dot(d, d);
-    float fall = 1.0 - d2 * _PointPos[i].w;
-    if (fall <= 0.0) continue;  // out of range: most of a lit object
+    float fall = max(1.0 - d2 * _PointPos[i].w, 0.0);
     vec3 l = d * inversesqrt(max(d2, 1e-4));
     float cone = clamp((dot(-l, _PointDir[i].xyz) - _PointColor[i].w) * _PointDir[i].w, 0.0, 1.0);
     sum += _PointColor[i].rgb * (max(dot(n, l), 0.0) * fall * fall * cone);
@@ -318,7 +315,8 @@ PropertyDefinition FloatProp(const char* name, float f, int slot) {
 std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
-  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights;
+  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
+                                              kPointLightCount;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -371,8 +369,10 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
   variant &= def.keywords;
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
-                                  std::pair{kFog, "FOG"}, std::pair{kPointLights, "POINT_LIGHTS"}})
+                                  std::pair{kFog, "FOG"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
+  if (variant & kPointLights)
+    s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";
   const bool usesFrame = def.kind == ShaderKind::Mesh || def.kind == ShaderKind::Sky;
   if (usesFrame) s += kFrameBlock;
   if (fragment) {

@@ -277,6 +277,76 @@ TEST_F(CameraTest, SpotLightsLightTheGroundInTheirConeAndRangeOnly) {
   }
 }
 
+// A lamp near a ground far bigger than its reach, as a car's lamp on the city's ground: the lamp
+// adds light exactly where its cone and range say, the rest of the ground is drawn as without it
+// (no hole, no seam), whether the camera stands inside the lamp's range or not.
+TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
+  struct Case {
+    const char* name;
+    Vector3 camera, cameraEuler, lamp, lampEuler;
+    LightType type;
+  };
+  const Case cases[] = {
+      {"reverse lamp towards a chase camera", {0, 2.5f, -6}, {15, 0, 0}, {0, 0.6f, -1.5f}, {0, 180, 0}, LightType::Spot},
+      {"spot ahead, pointing away", {0, 2, 0}, {20, 0, 0}, {1, 0.8f, 6}, {10, 20, 0}, LightType::Spot},
+      {"point light off to the side", {0, 2, 0}, {10, 0, 0}, {5, 1, 18}, {0, 0, 0}, LightType::Point},
+  };
+  RenderSettings::ambientIntensity = 0.4f;
+  const float range = 7, angle = 100, intensity = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera* cam = AddCamera(c.camera, Color::blue);
+    cam->transform()->SetEulerAngles(c.cameraEuler);
+    MeshRenderer* ground = AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray, {40, 1, 40});
+    ground->sharedMaterial()->SetFloat("_Glossiness", 0);
+    auto frame = [] {
+      Texture2D t(kWidth, kHeight);
+      t.ReadPixels({0, 0, kWidth, kHeight}, 0, 0);
+      return t.GetPixels32();
+    };
+    Step();
+    const std::vector<Color32> dark = frame();
+    auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
+    lamp->type = c.type;
+    lamp->color = Color::red;
+    lamp->intensity = intensity;
+    lamp->range = range;
+    lamp->spotAngle = angle;
+    lamp->transform()->SetPosition(c.lamp);
+    lamp->transform()->SetEulerAngles(c.lampEuler);
+    Step();
+    const std::vector<Color32> lit = frame();
+    int litPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Color32 a = dark[y * kWidth + x], b = lit[y * kWidth + x];
+        // The lamp's light on the ground at this pixel, as the shader works it out.
+        const Ray ray = cam->ScreenPointToRay({x + 0.5f, y + 0.5f, 0});
+        float expected = 0;
+        if (ray.direction.y < 0) {
+          const Vector3 p = ray.GetPoint(-ray.origin.y / ray.direction.y), d = c.lamp - p;
+          const float fall = std::max(1 - d.sqrMagnitude() / (range * range), 0.f);
+          const Vector3 l = d.normalized();
+          float cone = 1;
+          if (c.type == LightType::Spot) {
+            const float outer = std::cos(Mathf::Deg2Rad * angle * 0.5f), inner = std::cos(Mathf::Deg2Rad * angle * 0.4f);
+            cone = std::clamp((Vector3::Dot(-l, lamp->transform()->forward()) - outer) / (inner - outer), 0.f, 1.f);
+          }
+          expected = intensity * fall * fall * cone * std::max(l.y, 0.f);
+        }
+        ASSERT_TRUE(Near({0, b.g, b.b, 255}, {0, a.g, a.b, 255})) << "at " << x << "," << y;
+        if (expected > 0.05f) {
+          ASSERT_GT(b.r, a.r + 4) << "unlit at " << x << "," << y << ", expected " << expected;
+          ++litPixels;
+        } else if (expected == 0) {
+          ASSERT_NEAR(b.r, a.r, 1) << "lit at " << x << "," << y;
+        }
+      }
+    EXPECT_GT(litPixels, 50);
+    for (const char* n : {"Camera", "Plane", "Lamp"}) Object::DestroyImmediate(GameObject::Find(n));
+  }
+}
+
 TEST_F(CameraTest, EmissionShowsTheColourWithoutAnyLight) {
   RenderSettings::ambientIntensity = 0;
   AddCamera();
