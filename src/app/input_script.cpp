@@ -80,7 +80,7 @@ struct Point {
 
 struct ScriptStep {
   enum class Kind {
-    Wait, WaitFrames, Key, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Twist, Tilt, FocusLost,
+    Wait, WaitFrames, Key, Type, Tap, Drag, Finger, Mouse, MouseMove, Pinch, Twist, Tilt, FocusLost,
     PadButton, PadAxis, Screenshot, Print, Expect, WaitFor,
   };
   int line = 0;
@@ -303,6 +303,15 @@ bool ParseLine(const std::vector<std::string>& w, ScriptStep& s, std::string* er
       s.seconds = static_cast<float>(*n);
     }
     return done();
+  }
+  if (verb == "type") {
+    if (w.size() != 2 || w[1].empty()) {
+      *error = "type needs the text, in double quotes when it has spaces: type \"D1abc\"";
+      return false;
+    }
+    s.kind = K::Type;
+    s.value = w[1];
+    return true;
   }
   if (verb == "key") {
     if (w.size() != 3 || (w[1] != "down" && w[1] != "up" && w[1] != "press")) {
@@ -867,6 +876,9 @@ bool InputScript::Execute(const ScriptStep& s) {
       });
       return false;
     }
+    case K::Type:
+      Input::InjectText(s.value);
+      return true;
     case K::Tilt:
       Input::SimulateAcceleration({s.x, s.y, s.z});
       return true;

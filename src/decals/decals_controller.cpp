@@ -505,15 +505,17 @@ std::string DecalsController::GetShareCode(int i) const {
   return text.empty() ? std::string() : ShareCode::Encode(text);
 }
 
-bool DecalsController::ImportShareCode(const std::string& code, std::string* error) {
+bool DecalsController::ImportShareCode(const std::string& code, std::string* error, std::string* key) {
   const ShareCode::Decoded decoded = ShareCode::Decode(code);
   if (!decoded.ok) {
     if (error) *error = decoded.error;
+    if (key) *key = decoded.key;
     return false;
   }
   const DesignRead read = ReadDesign(decoded.text, Limits(), true);
   if (!read.complete) {
     if (error) *error = "The design code holds a design this game cannot use (" + read.error + ").";
+    if (key) *key = "codeunusable";
     return false;
   }
   if (DecalSystemUI* ui = decalSystemUI) ui->ResetLayerButton();

@@ -92,9 +92,10 @@ class DecalsController : public Component {
   bool ApplyDesign(const DesignRead& read);
   // The design of car i as a share code; empty when the car has none.
   std::string GetShareCode(int i) const;
-  // Checks a share code whole and only then replaces the layers with it; false with a message
-  // for the player in *error (the layers untouched) for a damaged or foreign code.
-  bool ImportShareCode(const std::string& code, std::string* error);
+  // Checks a share code whole and only then replaces the layers with it; false (the layers
+  // untouched) for a damaged or foreign code, with what is wrong in *error and the localization
+  // key of the player's message in *key.
+  bool ImportShareCode(const std::string& code, std::string* error, std::string* key = nullptr);
   // Whether every layer's image has arrived (a texture saved earlier would miss them).
   bool ImagesLoaded() const;
   // Whether `mat` shows the live target now (between SetCarForDecal and the next save).

@@ -16,7 +16,8 @@ std::string Encode(std::string_view designText);
 struct Decoded {
   bool ok = false;
   std::string text;   // the design text, when ok
-  std::string error;  // for the player, when not ok
+  std::string error;  // what is wrong, for the log, when not ok
+  std::string key;    // the player's message (localization key), when not ok
 };
 // Surrounding white space is ignored.
 Decoded Decode(std::string_view code);

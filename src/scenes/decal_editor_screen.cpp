@@ -12,6 +12,7 @@
 #include "menu/sound_manager.h"
 #include "menu/widgets.h"
 #include "platform/input/input.h"
+#include "platform/localization/localization.h"
 #include "platform/render/render.h"
 #include "profile/save_manager.h"
 
@@ -35,6 +36,9 @@ struct State {
   Ref<MenuCar> car;
   std::shared_ptr<Texture> before;  // what the paint showed when the editor opened
   Ref<Text> message;
+  Ref<GameObject> importPanel;
+  Ref<InputField> codeField;
+  Ref<Text> importMessage;
 };
 State& S() {
   static State state;
@@ -47,10 +51,22 @@ RectTransform* Panel(RectTransform* parent, const std::string& name, Vector2 anc
   return r;
 }
 
+// A narrow button's label stays on one line and shrinks ("Gauche", "Dessus" in French).
+void OneLine(Button* b) {
+  Transform* label = b->transform()->Find("Text");
+  Text* text = label ? label->gameObject()->GetComponent<Text>() : nullptr;
+  if (!text) return;
+  text->horizontalOverflow = HorizontalWrapMode::Overflow;
+  text->resizeTextForBestFit = true;
+  text->resizeTextMinSize = 10;
+  text->resizeTextMaxSize = text->fontSize;
+}
+
 // A button with a mark under its label: the mark is the second image of its hierarchy.
 Button* MarkedButton(RectTransform* parent, const std::string& name, const std::string& key, Vector2 anchor, float x,
                      float y, float w, float h) {
   Button* b = MakeButton(parent, name, key, anchor, x, y, w, h, kButton, nullptr);
+  OneLine(b);
   RectTransform* mark = Pinned(b->GetComponent<RectTransform>(), "Mark", {0.5f, 0}, 0, 4, w - 24, 6);
   Paint(mark, kMark, PanelSprite())->raycastTarget = false;
   return b;
@@ -59,6 +75,7 @@ Button* MarkedButton(RectTransform* parent, const std::string& name, const std::
 // A lock button: its own image, its icon, then the mark (the third image).
 Button* LockButton(RectTransform* parent, const std::string& name, const std::string& key, float x, float y) {
   Button* b = MakeButton(parent, name, key, {0, 1}, x, y, 124, 52, kButton, nullptr);
+  OneLine(b);
   RectTransform* icon = Pinned(b->GetComponent<RectTransform>(), "Icon", {0, 0.5f}, 8, 0, 14, 14);
   Paint(icon, kMuted, DiscSprite())->raycastTarget = false;
   RectTransform* mark = Pinned(b->GetComponent<RectTransform>(), "Mark", {0.5f, 0}, 0, 4, 100, 6);
@@ -164,6 +181,49 @@ void SetMessage(const std::string& text) {
   if (Text* t = S().message) t->text = text;
 }
 
+std::string Localized(const std::string& key) {
+  LocalizationManager* loc = LocalizationManager::Instance();
+  return loc ? loc->GetText(key) : key;
+}
+
+void ShowImport(bool show) {
+  State& s = S();
+  if (GameObject* panel = s.importPanel) panel->SetActive(show);
+  if (Text* t = s.importMessage) t->text = "";
+  if (InputField* f = s.codeField) {
+    f->SetText("");
+    if (show) f->ActivateInputField();
+  }
+  if (show) SetMessage("");
+}
+
+// The code the player pasted or typed: the editor's design becomes it, or the panel says what is
+// wrong with it and nothing changes.
+void ImportTyped(const std::string& code) {
+  State& s = S();
+  DecalsController* dc = s.dc;
+  if (!dc) return;
+  std::string error, key;
+  if (!dc->ImportShareCode(code, &error, &key)) {
+    Log::Info("The design code was refused: " + error);
+    if (Text* t = s.importMessage) t->text = Localized(key);
+    GameEvent("decalImportRefused").Add("key", key).Emit();
+    if (SoundManager* sound = SoundManager::instance) sound->PlayButtonSound();
+    return;
+  }
+  if (DecalSystemUI* ui = s.ui) {
+    // The view of the area the design left current: its list, counter and camera pose.
+    const int area = dc->GetAreaIndex(dc->GetCurrentArea());
+    if (area == 0) ui->RightView();
+    else if (area == 1) ui->TopView();
+    else ui->LeftView();
+    ui->designChanged = true;
+  }
+  ShowImport(false);
+  SetMessage(Localized("designimported"));
+  GameEvent("decalImported").Add("layers", dc->CurrentDesign().LayerCount()).Emit();
+}
+
 }  // namespace
 
 void Build(RectTransform* root, RectTransform* customize, const Catalogue& catalogue) {
@@ -206,8 +266,34 @@ void Build(RectTransform* root, RectTransform* customize, const Catalogue& catal
   Write(Pinned(ui->addLayerButton->GetComponent<RectTransform>(), "Plus", {0.5f, 0.5f}, 0, 0, 60, 44), "+", 36, kText,
         TextAnchor::MiddleCenter, true)->raycastTarget = false;
   MakeButton(main, "Share", "share", {0, 0}, 10, 12, 135, 52, kButton, [] { Share(); });
-  MakeButton(main, "Import", "import", {1, 0}, -10, 12, 135, 52, kButton, [] { SetMessage(ImportFromClipboard()); });
+  MakeButton(main, "Import", "import", {1, 0}, -10, 12, 135, 52, kButton, [] { ShowImport(true); });
   s.message = Write(Pinned(editor, "DecalMessage", {0.5f, 1}, 0, -100, 600, 40), "", 22, kText, TextAnchor::MiddleCenter);
+
+  // ---- the import panel: a field to paste or type a design code into -----------------------------
+  RectTransform* import = Panel(editor, "DecalImport", {0.5f, 0.5f}, 0, 0, 620, 300);
+  s.importPanel = import->gameObject();
+  WriteKey(Pinned(import, "Title", {0.5f, 1}, 0, -10, 600, 40), "import", 28, kAccent, TextAnchor::MiddleCenter, true);
+  RectTransform* fieldRect = Pinned(import, "CodeField", {0.5f, 1}, 0, -60, 580, 64);
+  Image* fieldFace = Paint(fieldRect, kButton, PanelSprite());
+  auto* field = fieldRect->gameObject()->AddComponent<InputField>();
+  field->targetGraphic = fieldFace;
+  field->characterLimit = 8192;
+  field->visibleCharacters = 36;
+  field->textComponent = Write(Pinned(fieldRect, "Text", {0.5f, 0.5f}, 0, 0, 556, 56), "", 22, kText,
+                               TextAnchor::MiddleLeft);
+  field->placeholder =
+      WriteKey(Pinned(fieldRect, "Placeholder", {0.5f, 0.5f}, 0, 0, 556, 56), "designcodehint", 22, kMuted, TextAnchor::MiddleLeft);
+  field->onSubmit.AddListener([](const std::string& code) { ImportTyped(code); });
+  s.codeField = field;
+  s.importMessage = Write(Pinned(import, "Message", {0.5f, 1}, 0, -134, 580, 60), "", 20, kText, TextAnchor::MiddleCenter);
+  MakeButton(import, "Paste", "paste", {0, 0}, 16, 16, 180, 56, kButton, [] {
+    if (InputField* f = S().codeField) f->SetText(Input::GetClipboardText());
+  });
+  MakeButton(import, "Back", "back", {0.5f, 0}, 0, 16, 180, 56, kButton, [] { ShowImport(false); });
+  MakeButton(import, "OK", "ok", {1, 0}, -16, 16, 180, 56, kGood, [] {
+    if (InputField* f = S().codeField) ImportTyped(f->text());
+  });
+  import->gameObject()->SetActive(false);
 
   RectTransform* bar = Pinned(editor, "DecalBar", {0, 0}, 16, 14, 160, 72);
   MakeButton(bar, "Back", "back", {0, 0}, 0, 0, 160, 72, kButton, [] { Close(); });
@@ -286,6 +372,7 @@ bool Open() {
   s.before = car->carPaintMat->GetTexture("_DecalTex");
   if (RectTransform* bar = s.customize) bar->gameObject()->SetActive(false);
   editor->SetActive(true);
+  ShowImport(false);
   SetMessage("");
   dc->SetCarForDecal(car->carPaintMat, car->index);
   ui->LeftView();
@@ -330,25 +417,13 @@ void Share() {
   const int car = s.car ? s.car->index : sm ? sm->OwnedCarIndex() : 0;
   const std::string code = dc->GetShareCode(car);
   if (code.empty()) {
-    SetMessage("Save a design first: this car has none yet.");
+    SetMessage(Localized("sharenone"));
     return;
   }
   const bool copied = Input::SetClipboardText(code);
-  SetMessage(copied ? "The design code is on the clipboard." : "Design code: " + code);
+  // Without a clipboard the code itself is shown, for the player to copy by hand.
+  SetMessage(copied ? Localized("sharecopied") : code);
   GameEvent("decalShareCode").Add("car", car).Add("code", code).Add("clipboard", copied).Emit();
-}
-
-std::string ImportFromClipboard() {
-  State& s = S();
-  DecalsController* dc = s.dc;
-  if (!dc) return "";
-  std::string error;
-  if (!dc->ImportShareCode(Input::GetClipboardText(), &error)) return error;
-  if (DecalSystemUI* ui = s.ui) {
-    ui->designChanged = true;
-    ui->SetLayerCountText();
-  }
-  return "The design is in. Leave the editor to keep it.";
 }
 
 namespace {

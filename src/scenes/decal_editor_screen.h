@@ -20,9 +20,6 @@ void Close();
 // Copies the player's car's design as a share code to the clipboard, and sends it as a
 // `decalShareCode` event (an offscreen run has no clipboard).
 void Share();
-// Replaces the open design with the code on the clipboard; the message for the player when the
-// code cannot be used.
-std::string ImportFromClipboard();
 // Writes a share code's design as car `car`'s design files (design file and texture) once its
 // images have arrived; false with the reason in *error when the code cannot be used.
 bool ImportDesign(const std::string& code, int car, std::string* error);

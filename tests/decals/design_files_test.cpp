@@ -7,6 +7,7 @@
 #include "decals/share_code.h"
 #include "decals_fixture.h"
 #include "platform/core/core.h"
+#include "platform/localization/localization.h"
 
 namespace {
 
@@ -242,21 +243,35 @@ TEST_F(DesignFiles, ADamagedOrForeignCodeChangesNothing) {
   flipped[code.size() / 2] = flipped[code.size() / 2] == 'A' ? 'B' : 'A';
   const std::string tooManyAreas = ShareCode::Encode("a=9\n");
   const std::string bomb = ShareCode::Encode(std::string(ShareCode::kMaxTextSize + 1, 'l'));
-  const std::pair<std::string, const char*> cases[] = {
-      {"", "empty"},
-      {"hello world", "not a design code"},
-      {"D2" + code.substr(2), "another version"},
-      {flipped, "damaged"},
-      {code.substr(0, code.size() - 5), "damaged"},
-      {code.substr(0, 10) + "*" + code.substr(11), "does not belong"},
-      {tooManyAreas, "cannot use"},
-      {bomb, "damaged"},
+  struct Case {
+    std::string text;
+    const char* message;  // in the log
+    const char* key;      // of the player's message, in every language's table
   };
+  const Case cases[] = {
+      {"", "empty", "codeempty"},
+      {"hello world", "not a design code", "codenotdesign"},
+      {"D2" + code.substr(2), "another version", "codeversion"},
+      {flipped, "damaged", "codedamaged"},
+      {code.substr(0, code.size() - 5), "damaged", "codedamaged"},
+      {code.substr(0, 10) + "*" + code.substr(11), "does not belong", "codedamaged"},
+      {tooManyAreas, "cannot use", "codeunusable"},
+      {bomb, "damaged", "codedamaged"},
+  };
+  std::vector<LocalizationManager::Table> tables;
+  for (const std::string& language : LocalizationManager::Languages()) {
+    LocalizationManager::Table t;
+    std::string why;
+    ASSERT_TRUE(LocalizationManager::ReadTable(Paths::ContentPath("localization/" + language + ".json"), t, &why)) << why;
+    tables.push_back(std::move(t));
+  }
   const Design before = dc->CurrentDesign();
-  for (const auto& [text, message] : cases) {
-    std::string error;
-    EXPECT_FALSE(dc->ImportShareCode(text, &error)) << text;
+  for (const auto& [text, message, wantKey] : cases) {
+    std::string error, key;
+    EXPECT_FALSE(dc->ImportShareCode(text, &error, &key)) << text;
     EXPECT_NE(error.find(message), std::string::npos) << text << ": " << error;
+    EXPECT_EQ(key, wantKey) << text;
+    for (const auto& t : tables) EXPECT_TRUE(t.count(key)) << key;
     const Design after = dc->CurrentDesign();
     ASSERT_EQ(after.LayerCount(), before.LayerCount()) << text;
   }

@@ -26,7 +26,7 @@ constexpr int kPadAxisCount = input_backend::kPadAxes;
 
 // One queued change, from the platform or injected; applied at the next frame start.
 struct Event {
-  enum class Kind { Touch, MouseButton, MouseMove, MouseWheel, Key, PadButton, PadAxis, FocusLost } kind;
+  enum class Kind { Touch, MouseButton, MouseMove, MouseWheel, Key, PadButton, PadAxis, FocusLost, Text } kind;
   int id = 0;  // finger id, mouse button, pad button or pad axis
   TouchPhase phase = TouchPhase::Began;
   Vector2 position;
@@ -38,6 +38,9 @@ struct Event {
 
 struct State {
   std::vector<Event> queue;
+  std::string typed;               // this frame's text
+  std::vector<std::string> texts;  // typed texts queued (a Text event's id indexes it)
+  bool textInput = false;
   std::vector<Event> carried;       // finger changes held back for the next frame
   std::vector<Touch> touches;
   std::vector<Vector2> lastPositions;  // per touch, at the end of the previous frame
@@ -137,6 +140,9 @@ void Apply(const Event& e, std::vector<Event>& fingerEvents) {
     case Event::Kind::MouseWheel:
       s.wheel += e.position;
       break;
+    case Event::Kind::Text:
+      if (e.id >= 0 && e.id < static_cast<int>(s.texts.size())) s.typed += s.texts[e.id];
+      break;
     case Event::Kind::MouseButton: {
       if (e.id < 0 || e.id > 2) break;
       s.mouseDelta += e.position - s.mouse;
@@ -223,6 +229,7 @@ void FrameStart() {
   s.keysDown = s.keysUp = {};
   s.mouseDelta = Vector2::zero;
   s.wheel = Vector2::zero;
+  s.typed.clear();
   for (size_t i = s.touches.size(); i-- > 0;) {
     if (Terminal(s.touches[i].phase)) {
       s.touches.erase(s.touches.begin() + i);
@@ -249,6 +256,7 @@ void FrameStart() {
   }
   std::vector<Event> fingerEvents = std::exchange(s.carried, {});  // held-back changes go first
   for (const Event& e : std::exchange(s.queue, {})) Apply(e, fingerEvents);
+  s.texts.clear();
 
   std::set<int> waiting;  // once a finger's change waits, its later changes wait behind it
   for (const Event& e : fingerEvents) {
@@ -273,6 +281,12 @@ void FrameStart() {
 namespace input_backend {
 
 void Key(KeyCode key, bool down) { S().queue.push_back({Event::Kind::Key, 0, {}, {}, down, false, key}); }
+
+void Text(const std::string& utf8) {
+  // Typing goes to a field only while one asked for it (the desktop delivers text all the time).
+  if (!S().textInput) return;
+  Input::InjectText(utf8);
+}
 
 void MouseMove(Vector2 screen) { S().queue.push_back({Event::Kind::MouseMove, 0, {}, screen}); }
 
@@ -418,6 +432,22 @@ void Input::InjectGamepadButton(GamepadButton button, bool down) {
 void Input::InjectGamepadAxis(GamepadAxis axis, float value) {
   S().queue.push_back({Event::Kind::PadAxis, static_cast<int>(axis), {}, {}, false, false, KeyCode::None, value});
 }
+
+void Input::InjectText(const std::string& text) {
+  State& s = S();
+  s.texts.push_back(text);
+  s.queue.push_back({Event::Kind::Text, static_cast<int>(s.texts.size()) - 1, {}, {}});
+}
+
+const std::string& Input::inputString() { return S().typed; }
+
+void Input::SetTextInput(bool on) {
+  if (S().textInput == on) return;
+  S().textInput = on;
+  input_backend::SetTextInput(on);
+}
+
+bool Input::TextInputOn() { return S().textInput; }
 
 void Input::InjectFocusLost() { input_backend::FocusLost(); }
 

@@ -89,6 +89,12 @@ class Input {
   // This frame's position (see GamepadAxis for the ranges); 0 without a gamepad.
   static float GetGamepadAxis(GamepadAxis axis);
 
+  // Text typed this frame (UTF-8, as the keyboard or an input method composed it); empty while
+  // text input is off. SetTextInput turns it on (a phone shows its keyboard) and off.
+  static const std::string& inputString();
+  static void SetTextInput(bool on);
+  static bool TextInputOn();
+
   // The system clipboard's text (a window's platform); false / empty where there is none, as in
   // an offscreen run.
   static bool SetClipboardText(const std::string& text);
@@ -101,6 +107,8 @@ class Input {
   static void InjectMouseMove(Vector2 position);
   static void InjectMouseWheel(Vector2 notches);
   static void InjectKey(KeyCode key, bool down);
+  // Typed text, delivered whether or not text input is on (a script types into a focused field).
+  static void InjectText(const std::string& text);
   // An injected pad sits beside the real one: a button reads held if either holds it, an axis
   // reads whichever of the two is further from rest. Values beyond the axis's range are clamped.
   static void InjectGamepadButton(GamepadButton button, bool down);

@@ -23,12 +23,16 @@ bool ReadAccelerometer(Vector3& gravity);
 // Applies the cursor's lock and visibility to the window (nothing without one).
 void ApplyCursor(bool locked, bool visible);
 
+// Starts or stops the platform's text input (the on-screen keyboard of a phone).
+void SetTextInput(bool on);
+
 // The clipboard's text; false / empty without a window.
 bool SetClipboard(const std::string& text);
 std::string GetClipboard();
 
 // ---- the portable side, called by Pump -------------------------------------------------------
 void Key(KeyCode key, bool down);
+void Text(const std::string& utf8);
 void MouseMove(Vector2 screen);
 // Wheel notches this event: y up (away from the player) positive, x right positive.
 void MouseWheel(Vector2 notches);

@@ -103,6 +103,9 @@ void Poll() {
         if (e.key.repeat) break;
         if (KeyCode k = FromSdl(e.key.keysym.sym); k != KeyCode::None) input_backend::Key(k, e.type == SDL_KEYDOWN);
         break;
+      case SDL_TEXTINPUT:
+        input_backend::Text(e.text.text);
+        break;
       case SDL_MOUSEMOTION:
         input_backend::MouseMove(FromWindow(e.motion.windowID, e.motion.x, e.motion.y));
         break;
@@ -214,6 +217,14 @@ bool ReadAccelerometer(Vector3& gravity) {
   }
   gravity = g;
   return true;
+}
+
+void SetTextInput(bool on) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 bool SetClipboard(const std::string& text) {

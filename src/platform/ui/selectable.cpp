@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
+
+#include "platform/input/input.h"
+#include "platform/ui/text.h"
 
 // ---- Selectable --------------------------------------------------------------------------------
 
@@ -267,4 +271,99 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
 
 void Scrollbar::OnDrag(PointerEventData& e) {
   if (IsInteractable()) SetValue(ValueAt(e.position));
+}
+
+// ---- InputField -------------------------------------------------------------------------------
+
+namespace {
+std::size_t CodePoints(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xc0) != 0x80;
+  return n;
+}
+}  // namespace
+
+void InputField::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  Show();
+  onValueChanged.Invoke(text_);
+}
+
+void InputField::ActivateInputField() {
+  if (!IsInteractable()) return;
+  focused_ = true;
+  focusedThisFrame_ = true;
+  Input::SetTextInput(true);
+  Show();
+}
+
+void InputField::DeactivateInputField() {
+  if (!focused_) return;
+  focused_ = false;
+  Input::SetTextInput(false);
+  Show();
+}
+
+void InputField::OnDisable() {
+  DeactivateInputField();
+  Selectable::OnDisable();
+}
+
+void InputField::Append(const std::string& typed) {
+  std::string next = text_;
+  std::size_t count = CodePoints(next);
+  // Whole characters only, and no control characters (a pasted code may carry a line break).
+  for (std::size_t i = 0; i < typed.size();) {
+    const unsigned char c = static_cast<unsigned char>(typed[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + len > typed.size()) break;
+    if (c >= 0x20 && c != 0x7f && (characterLimit <= 0 || count < static_cast<std::size_t>(characterLimit))) {
+      next.append(typed, i, len);
+      ++count;
+    }
+    i += len;
+  }
+  SetText(next);
+}
+
+void InputField::Update() {
+  if (!focused_) return;
+  const bool fresh = std::exchange(focusedThisFrame_, false);
+  // What was typed this frame counts even when a tap elsewhere ends the typing in it.
+  if (!Input::inputString().empty()) Append(Input::inputString());
+  // A finger down elsewhere ends the typing (the tap that focused the field does not).
+  if (!fresh)
+    if (EventSystem* events = EventSystem::current())
+      for (const Touch& t : Input::touches())
+        if (t.phase == TouchPhase::Began) {
+          GameObject* hit = events->RaycastTop(t.position);
+          if (!hit || !hit->transform()->IsChildOf(*transform())) {
+            DeactivateInputField();
+            return;
+          }
+        }
+  const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+  if (ctrl && Input::GetKeyDown(KeyCode::V)) Append(Input::GetClipboardText());
+  if (Input::GetKeyDown(KeyCode::Backspace) && !text_.empty()) {
+    std::size_t end = text_.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xc0) == 0x80) --end;
+    SetText(text_.substr(0, end));
+  }
+  if (Input::GetKeyDown(KeyCode::Return)) {
+    DeactivateInputField();
+    onSubmit.Invoke(text_);
+  }
+}
+
+void InputField::Show() {
+  std::string shown = text_;
+  if (visibleCharacters > 0 && CodePoints(shown) > static_cast<std::size_t>(visibleCharacters)) {
+    std::size_t start = shown.size(), kept = 0;
+    while (start > 0 && kept < static_cast<std::size_t>(visibleCharacters))
+      if ((static_cast<unsigned char>(shown[--start]) & 0xc0) != 0x80) ++kept;
+    shown = "\u2026" + shown.substr(start);
+  }
+  if (Text* t = textComponent) t->text = focused_ ? shown + "|" : shown;
+  if (Graphic* p = placeholder) p->gameObject()->SetActive(text_.empty() && !focused_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Widgets the player presses: the Selectable base (interactable flag and colour tint of its
-// target graphic) and Button, Toggle, Slider and Scrollbar.
+// target graphic) and Button, Toggle, Slider, Scrollbar and InputField.
+#include <string>
 #include <vector>
 
 #include "platform/core/core.h"
@@ -167,4 +168,38 @@ class Scrollbar : public Selectable, public IDragHandler {
   float ValueAt(Vector2 screen) const;
   float grabOffset_ = 0.f;  // along the bar, from the handle's centre, in the bar's units
   float value_ = 0.f;
+};
+
+class Text;
+
+// A line of text the player types or pastes into. A tap focuses it (text input starts: a phone
+// shows its keyboard); typing appends, Backspace takes the last character away, Ctrl+V pastes the
+// clipboard, Return submits; a finger or click elsewhere ends the typing.
+class InputField : public Selectable, public IPointerClickHandler {
+ public:
+  Ref<Text> textComponent;   // shows the text, with a caret while focused
+  Ref<Graphic> placeholder;  // shown while the text is empty and the field not focused
+  int characterLimit = 0;    // characters (not bytes); 0 for no limit
+  int visibleCharacters = 0; // a longer text shows its end after "…"; 0 shows it all
+  UIEvent<std::string> onValueChanged;
+  UIEvent<std::string> onSubmit;
+
+  const std::string& text() const { return text_; }
+  void SetText(const std::string& text);  // notifies onValueChanged when it changes
+  bool isFocused() const { return focused_; }
+  void ActivateInputField();
+  void DeactivateInputField();
+
+  void OnPointerClick(PointerEventData&) override { ActivateInputField(); }
+
+ protected:
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void Append(const std::string& typed);
+  void Show();
+  std::string text_;
+  bool focused_ = false;
+  bool focusedThisFrame_ = false;
 };
