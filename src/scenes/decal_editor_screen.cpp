@@ -25,8 +25,10 @@ using namespace DecalSystem;
 const Color kMark = widgets::kAccent;
 constexpr float kSide = 300;  // width of the side panels
 
-// Camera views of the editor (pitch, yaw) for the left, top and right views.
-const Vector3 kViews[] = {{8, 290, 0}, {62, 200, 0}, {8, 110, 0}};
+// Camera views of the editor (pitch, yaw) for the left, top and right views. The top view looks
+// down from the car's right side, so the top strip reads as the layout lays it (nose to the right,
+// the car's left side up) and finger moves map straight onto it, as on the sides.
+const Vector3 kViews[] = {{8, 290, 0}, {72, 110, 0}, {8, 110, 0}};
 
 struct State {
   Ref<GameObject> editor;
@@ -352,7 +354,7 @@ void Build(RectTransform* root, RectTransform* customize, const Catalogue& catal
 
   // The showroom camera turns to the side being decorated.
   ui->onViewChanged = [](int view) {
-    if (CameraRotate* orbit = Orbit()) orbit->SetDecalPosition(kViews[view], view == 1);
+    if (CameraRotate* orbit = Orbit()) orbit->SetDecalPosition(kViews[view], false);
   };
   editor->gameObject()->SetActive(false);
 
