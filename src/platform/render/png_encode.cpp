@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "platform/render/gpu.h"
 
@@ -25,24 +26,28 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t*
 
 constexpr int kLevel = 1;
 
-// A deflate bit stream: codes go in least significant bit first.
+// A deflate bit stream, codes least significant bit first, into a buffer sized for the worst case
+// (written four bytes at a time; the caller trims it to `size`).
 struct Bits {
-  std::vector<std::uint8_t>& out;
+  std::uint8_t* out;
+  std::size_t size = 0;
   std::uint64_t acc = 0;
   int count = 0;
   void Put(std::uint32_t value, int n) {
     acc |= static_cast<std::uint64_t>(value) << count;
     count += n;
-    while (count >= 8) {
-      out.push_back(static_cast<std::uint8_t>(acc));
-      acc >>= 8;
-      count -= 8;
+    if (count >= 32) {
+      const std::uint32_t word = static_cast<std::uint32_t>(acc);
+      for (int i = 0; i < 4; ++i) out[size + i] = static_cast<std::uint8_t>(word >> (8 * i));
+      size += 4;
+      acc >>= 32;
+      count -= 32;
     }
   }
   void Flush() {
-    if (count > 0) out.push_back(static_cast<std::uint8_t>(acc));
-    acc = 0;
+    for (; count > 0; count -= 8, acc >>= 8) out[size++] = static_cast<std::uint8_t>(acc);
     count = 0;
+    acc = 0;
   }
 };
 
@@ -192,9 +197,12 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
                                           bool bottomUp) {
   if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
   const std::size_t stride = static_cast<std::size_t>(width) * channels;
-  std::vector<std::uint8_t> zlib{0x78, 0x01};
-  zlib.reserve(64 * 1024);
-  RunPacker pack{Bits{zlib}};
+  // At worst nine bits a byte (and a few for the block's ends), left unset: pages never written
+  // cost nothing.
+  const std::size_t bound = (stride + 1) * static_cast<std::size_t>(height) * 9 / 8 + 64;
+  auto zlib = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+  zlib[0] = 0x78, zlib[1] = 0x01;
+  RunPacker pack{Bits{zlib.get(), 2}};
   pack.bits.Put(1, 1);  // the last block
   pack.bits.Put(1, 2);  // fixed codes
   std::uint32_t a = 1, b = 0;  // Adler-32 of the filtered rows
@@ -209,8 +217,9 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
       continue;
     }
     row[0] = 1;  // Sub
-    std::memcpy(&row[1], in, static_cast<std::size_t>(channels));
-    for (std::size_t i = channels; i < stride; ++i) row[1 + i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
+    std::uint8_t* __restrict__ filtered = row.data() + 1;
+    std::memcpy(filtered, in, static_cast<std::size_t>(channels));
+    for (std::size_t i = channels; i < stride; ++i) filtered[i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
     pack.Bytes(row.data(), row.size());
     const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
     a = both & 0xffff;
@@ -219,8 +228,9 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
   pack.FlushRun();
   pack.Symbol(256);  // end of block
   pack.bits.Flush();
-  Put32(zlib, (b << 16) | a);
-  return Container(width, height, channels, zlib.data(), zlib.size());
+  std::size_t size = pack.bits.size;
+  for (int shift = 24; shift >= 0; shift -= 8) zlib[size++] = static_cast<std::uint8_t>(((b << 16) | a) >> shift);
+  return Container(width, height, channels, zlib.get(), size);
 }
 
 }  // namespace image
