@@ -1,6 +1,6 @@
 // Pictures come from outside the game too (a decal shared by someone, a damaged download): whatever
 // the bytes, decoding must fail cleanly or give an image inside the caps, and what decodes must
-// come back the same through the PNG writer.
+// come back the same through both PNG writers.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Texture2D again(1, 1);
     Check(again.LoadImage(texture.EncodeToPNG()));
     Check(again.GetRawTextureData() == texture.GetRawTextureData());
+    // The decal texture's packing too: any picture, sparse or not, comes back the same.
+    Texture2D sparse(1, 1);
+    Check(sparse.LoadImage(texture.EncodeToSparsePNG()));
+    Check(sparse.GetRawTextureData() == texture.GetRawTextureData());
   }
   return 0;
 }
