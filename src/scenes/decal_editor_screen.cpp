@@ -389,6 +389,8 @@ void Close() {
   DecalSystemUI* ui = s.ui;
   MenuCar* car = s.car;
   if (!dc || !ui) return;
+  // A decal placed but neither confirmed nor paid for is taken back, not saved.
+  if (ui->IsPriced()) ui->BackDecalEdit();
   if (car && ui->designChanged) {
     dc->SaveConfiguration(car->index, car->carPaintMat);
     // The design replaces a wrap: a car shows one or the other.

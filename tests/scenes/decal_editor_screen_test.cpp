@@ -144,6 +144,17 @@ TEST_F(DecalEditorScreenTest, BackTakesANewDecalAwayButKeepsAChosenOne) {
   EXPECT_EQ(dc->uvAreas[2].layers.front().get(), kept);
 }
 
+TEST_F(DecalEditorScreenTest, LeavingTheEditorTakesBackADecalNotConfirmed) {
+  PlaceAndConfirm();
+  ui->SetCategoryOnClick("Numbers");  // a priced category
+  Place(3);
+  ASSERT_TRUE(ui->IsPriced());
+  ASSERT_EQ(Layers(2), 2);
+  DecalEditorScreen::Close();
+  EXPECT_EQ(Layers(2), 1) << "an unpaid decal is not kept";
+  EXPECT_FALSE(ui->IsPriced());
+}
+
 TEST_F(DecalEditorScreenTest, TheLocksLeaveOneAxisAndShowTheirMark) {
   DecalTouch* touch = dc->decalTouch;
   struct Case {
