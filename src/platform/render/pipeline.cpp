@@ -279,11 +279,16 @@ struct Viewport {
 };
 
 void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std::size_t count, bool blend,
-               Graphics::Pass pass) {
-  const gpu::Program* program = gpu::GetProgram(*first.shader, variant);
+               Graphics::Pass pass, const Bounds* clip = nullptr) {
+  const gpu::Program* program = gpu::GetProgram(*first.shader, clip ? variant | kLampClip : variant);
   if (!program || !first.mesh->Bind()) return;
   gpu::UseProgram(program->id);
   gpu::ApplyMaterial(*program, first.material);
+  if (clip) {
+    const Vector3 lo = clip->min(), hi = clip->max();
+    glUniform4f(program->Location("_LampBoxMin"), lo.x, lo.y, lo.z, 0);
+    glUniform4f(program->Location("_LampBoxMax"), hi.x, hi.y, hi.z, 0);
+  }
   gpu::SetBlend(blend ? first.shader->blend : BlendMode::Off);
   gpu::SetCull(first.shader->cullBack && !first.material->doubleSided ? gpu::Cull::Back : gpu::Cull::Off,
                first.mirrored);
@@ -297,20 +302,32 @@ void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std:
   gpu::CountTriangles(pass, static_cast<long>(indices / 3) * static_cast<long>(count));
 }
 
-// An opaque batch that the lamps reach only in part of its screen rectangle (the city's big
-// meshes around a car) takes the lamps' loop inside that part only: drawn with it under a
-// scissor first, then without it, where the depth test passes only what the first draw left.
-// The vertex stage is the same in both, so the depths match exactly.
+bool Inside(const Bounds& inner, const Bounds& outer) {
+  const Vector3 a = inner.min(), b = inner.max(), c = outer.min(), d = outer.max();
+  return a.x >= c.x && a.y >= c.y && a.z >= c.z && b.x <= d.x && b.y <= d.y && b.z <= d.z;
+}
+
+// An opaque batch that the lamps reach only in part (the city's big meshes around a car) takes
+// the lamps' loop only there: drawn with it inside the box the lamps reach first (clip distances;
+// on GLSL ES, which lacks them, the screen rectangle of that box), then without it where the
+// depth test leaves room. The second draw is pushed back a little, so what the first one drew
+// keeps winning whatever the clipping did to its depths.
 void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_t j, Graphics::Pass pass,
                    const View& v, const Viewport& vp) {
+  const unsigned variant = items[i].variant, dark = variant & ~(kPointLights | kPointLightCount);
   ScreenRect lit, whole;
+  Bounds box = items[i].lit;
+  bool inside = true;
   for (std::size_t k = i; k < j; ++k) {
     lit.Add(RectOf(v.viewProj, items[k].lit));
     whole.Add(RectOf(v.viewProj, items[k].bounds));
+    box.SetMinMax(Vector3::Min(box.min(), items[k].lit.min()), Vector3::Max(box.max(), items[k].lit.max()));
+    inside = inside && Inside(items[k].bounds, items[k].lit);
   }
-  const unsigned variant = items[i].variant, dark = variant & ~(kPointLights | kPointLightCount);
-  // Splitting costs a second pass of the geometry: only worth it when most of the batch is dark.
-  if (lit.Area() > 0.75f * whole.Area()) {
+  const bool clip = !gpu::IsES();
+  // Splitting costs a second pass of the geometry: not for what the lamps reach whole, nor, with
+  // a rectangle only, when it covers most of the batch.
+  if (inside || (!clip && lit.Area() > 0.75f * whole.Area())) {
     DrawBatch(items[i], variant, i, j - i, false, pass);
     return;
   }
@@ -323,13 +340,18 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
     const int cx1 = std::min(x1, vp.x + vp.width), cy1 = std::min(y1, vp.y + vp.height);
     if (cx1 > cx0 && cy1 > cy0) {
       gpu::SetScissor(true, cx0, cy0, cx1 - cx0, cy1 - cy0);
-      DrawBatch(items[i], variant, i, j - i, false, pass);
+      if (clip)
+        for (GLenum c = 0; c < 6; ++c) glEnable(GL_CLIP_DISTANCE0 + c);
+      DrawBatch(items[i], variant, i, j - i, false, pass, clip ? &box : nullptr);
+      if (clip)
+        for (GLenum c = 0; c < 6; ++c) glDisable(GL_CLIP_DISTANCE0 + c);
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
     }
   }
-  glDepthFunc(GL_LESS);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 2.0f);
   DrawBatch(items[i], dark, i, j - i, false, pass);
-  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp) {

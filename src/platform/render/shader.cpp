@@ -53,8 +53,20 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 out vec4 vParams;
+#ifdef LAMP_CLIP
+uniform vec4 _LampBoxMin;
+uniform vec4 _LampBoxMax;
+#endif
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+#ifdef LAMP_CLIP
+  gl_ClipDistance[0] = world.x - _LampBoxMin.x;
+  gl_ClipDistance[1] = world.y - _LampBoxMin.y;
+  gl_ClipDistance[2] = world.z - _LampBoxMin.z;
+  gl_ClipDistance[3] = _LampBoxMax.x - world.x;
+  gl_ClipDistance[4] = _LampBoxMax.y - world.y;
+  gl_ClipDistance[5] = _LampBoxMax.z - world.z;
+#endif
   vWorldPos = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vUV = aUV;
@@ -316,7 +328,7 @@ std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
   const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
-                                              kPointLightCount;
+                                              kPointLightCount | kLampClip;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -367,9 +379,10 @@ const ShaderDefinition& BuiltinShader(const char* name) {
 std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant) {
   std::string s = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   variant &= def.keywords;
+  if (es) variant &= ~kLampClip;  // no clip distances in GLSL ES 3.0
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
-                                  std::pair{kFog, "FOG"}})
+                                  std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

@@ -18,6 +18,8 @@ inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kSoftShadow
 // software renderer runs several times faster than a loop bounded by a uniform.
 inline constexpr unsigned kPointLightCountShift = 6, kPointLightCount = 3u << kPointLightCountShift;
 inline constexpr int kMaxPointLights = 4;
+// Only what lies inside a box is drawn (the part of a big mesh the lamps reach); desktop GL only.
+inline constexpr unsigned kLampClip = 256;
 inline constexpr unsigned PointLightVariant(int count) {
   return count > 0 ? kPointLights | (static_cast<unsigned>(count - 1) << kPointLightCountShift) : 0u;
 }

@@ -292,7 +292,7 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
       {"point light off to the side", {0, 2, 0}, {10, 0, 0}, {5, 1, 18}, {0, 0, 0}, LightType::Point},
   };
   RenderSettings::ambientIntensity = 0.4f;
-  const float range = 7, angle = 100, intensity = 2;
+  const float range = 7, angle = 100, intensity = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Camera* cam = AddCamera(c.camera, Color::blue);
@@ -335,7 +335,7 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
           expected = intensity * fall * fall * cone * std::max(l.y, 0.f);
         }
         ASSERT_TRUE(Near({0, b.g, b.b, 255}, {0, a.g, a.b, 255})) << "at " << x << "," << y;
-        if (expected > 0.05f) {
+        if (expected > 0.08f) {
           ASSERT_GT(b.r, a.r + 4) << "unlit at " << x << "," << y << ", expected " << expected;
           ++litPixels;
         } else if (expected == 0) {
