@@ -24,6 +24,14 @@ class CultureScope {
 
 class DesignFiles : public DecalsTest {
  protected:
+  // Pixels of a saved decal texture that are not transparent.
+  static std::size_t designPixelsOf(const std::string& path) {
+    auto tex = DecalsController::LoadImage(path);
+    std::size_t n = 0;
+    if (tex)
+      for (const Color32& c : tex->GetPixels32()) n += c.a > 0;
+    return n;
+  }
   // Two layers in the right side (area 0), one tinted and flipped on the left (area 2).
   void Decorate() {
     dc->SetCurrentArea(0);
@@ -188,12 +196,14 @@ TEST_F(DesignFiles, TheSavedPictureIsTheWholeTargetThoughOnlyLayerRowsAreRead) {
 }
 
 TEST_F(DesignFiles, ARunThatDrawsNothingKeepsTheSavedPicture) {
+  if (!Display::Open(64, 64, true, "decal tests")) GTEST_SKIP() << "no OpenGL context here";
   Decorate();
   Settle();
   dc->SaveConfiguration(2, nullptr);
   const std::string png = dataDir.path() + "/Tex/2.png";
   const auto before = Files::ReadAll(png);
   ASSERT_TRUE(before);
+  ASSERT_GT(designPixelsOf(png), 1000u) << "a picture worth keeping";
   Display::OpenWithoutDrawing(320, 180);
   dc->SetCurrentArea(1);
   dc->AddLayer(3);
