@@ -138,7 +138,12 @@ World& World::Current() {
 }
 
 World::World() {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools (4096 contact manifolds and algorithms, 4 MB, every page touched) are
+  // far more than a level's few hundred touching pairs; past the pool it allocates one by one.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

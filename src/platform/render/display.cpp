@@ -15,10 +15,9 @@ struct DisplayState {
   EGLContext eglContext = EGL_NO_CONTEXT;
   Engine* installedOn = nullptr;
   bool hookAdded = false;
-  // One fence per frame in flight: without a present nothing else stops the driver from queueing
+  // The fence of the last frame: without a present nothing else stops the driver from queueing
   // frames without limit (memory grows, and timings taken in the game lie).
-  GLsync fences[2] = {nullptr, nullptr};
-  int fenceSlot = 0;
+  GLsync fence = nullptr;
 };
 DisplayState g;
 bool g_drawing = true;
@@ -59,33 +58,40 @@ void Present() {
   if (g.open && g_drawing) window::Present();
 }
 
-// Waits for the frame before last to finish, then fences this one: at most two frames in flight.
-void BoundFramesInFlight() {
+// One frame in flight: before a frame draws, the one before it has finished. The driver then keeps
+// the binned commands of a single frame (tens of megabytes each on the software renderer), and
+// the game's own work of the frame (logic, physics) still runs while the last one is drawn.
+void WaitForLastFrame() {
+  if (!g.open || !g.fence) return;
+  glClientWaitSync(g.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+  glDeleteSync(g.fence);
+  g.fence = nullptr;
+}
+
+// Fences the frame and sends it off, so it is drawn while the next one is simulated.
+void FenceFrame() {
   if (!g.open || !g_drawing) return;
-  GLsync& fence = g.fences[g.fenceSlot];
-  if (fence) {
-    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
-    glDeleteSync(fence);
-  }
-  fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  g.fenceSlot = (g.fenceSlot + 1) % 2;
+  if (g.fence) glDeleteSync(g.fence);
+  g.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
 }
 
 void DropFences() {
-  for (GLsync& f : g.fences) {
-    if (f) glDeleteSync(f);
-    f = nullptr;
-  }
+  if (g.fence) glDeleteSync(g.fence);
+  g.fence = nullptr;
 }
 
 void InstallSystems() {
   if (!Engine::HasCurrent()) return;
   Engine& engine = Engine::Current();
   engine.AddSystem(Engine::Stage::Render, [] {
+    if (g_drawing) WaitForLastFrame();
+  }, -1000);
+  engine.AddSystem(Engine::Stage::Render, [] {
     if (g_drawing) pipeline::RenderFrame();
   }, 0);
   engine.AddSystem(Engine::Stage::Render, [] { Present(); }, 1000);
-  engine.AddSystem(Engine::Stage::Render, [] { BoundFramesInFlight(); }, 2000);
+  engine.AddSystem(Engine::Stage::Render, [] { FenceFrame(); }, 2000);
   g.installedOn = &engine;
 }
 

@@ -183,6 +183,10 @@ class Texture2D : public Texture {
   void Apply(bool makeNoLongerReadable = false);
   // Whether the pixels are kept in memory (see Apply).
   bool isReadable() const { return readable_; }
+  // Makes width x height pixels of the texture's format (rows bottom first) its content, uploaded
+  // at once from the caller's memory with no copy kept, as Apply(true) leaves it: for an atlas that
+  // keeps its own pixels. Without a context they are copied and uploaded when first drawn.
+  void UploadPixels(int width, int height, const void* pixels);
 
   unsigned GetNativeTexturePtr() const override;
 
@@ -190,6 +194,7 @@ class Texture2D : public Texture {
   std::size_t PixelSize() const;
   std::size_t Index(int x, int y) const;
   void Upload() const;
+  void UploadFrom(const void* pixels) const;
   void FreePixels() const;
 
   TextureFormat format_;

@@ -266,6 +266,27 @@ void Texture2D::FreePixels() const {
   releaseAfterUpload_ = false;
 }
 
+void Texture2D::UploadPixels(int width, int height, const void* pixels) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  const std::size_t size = static_cast<std::size_t>(width_) * height_ * PixelSize();
+  if (gpu::NoDevice()) {
+    FreePixels();
+    dirty_ = false;
+    return;
+  }
+  if (!gpu::Ready()) {
+    const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+    data_.assign(bytes, bytes + size);
+    readable_ = true;
+    releaseAfterUpload_ = true;
+    dirty_ = true;
+    return;
+  }
+  FreePixels();
+  UploadFrom(pixels);
+}
+
 void Texture2D::Upload() const {
   if (!readable_) {
     // Nothing left to upload from: only a lost context brings us here.
@@ -273,6 +294,11 @@ void Texture2D::Upload() const {
     dirty_ = false;
     return;
   }
+  UploadFrom(data_.data());
+  if (releaseAfterUpload_) FreePixels();
+}
+
+void Texture2D::UploadFrom(const void* pixels) const {
   if (!Alive(generation_)) {
     glTexture_ = 0;
     samplerApplied_ = false;
@@ -284,20 +310,19 @@ void Texture2D::Upload() const {
   gpu::BindTexture(gpu::kScratchUnit, glTexture_);
   switch (format_) {
     case TextureFormat::RGBA32:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, data_.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
       break;
     case TextureFormat::RGBAFloat:  // half floats filter everywhere, phones included
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width_, height_, 0, GL_RGBA, GL_FLOAT, data_.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width_, height_, 0, GL_RGBA, GL_FLOAT, pixels);
       break;
     case TextureFormat::R8:
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, data_.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
       break;
   }
   if (mipChain_) glGenerateMipmap(GL_TEXTURE_2D);
   samplerApplied_ = false;
   ApplySamplerState(mipChain_);
   dirty_ = false;
-  if (releaseAfterUpload_) FreePixels();
 }
 
 unsigned Texture2D::GetNativeTexturePtr() const {

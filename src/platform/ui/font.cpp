@@ -205,11 +205,9 @@ Texture2D* Font::AtlasTexture() {
     atlas.texture->name = "UI glyph atlas";
     atlas.texture->wrapMode = TextureWrapMode::Clamp;
   }
-  if (atlas.dirty) {
-    // The atlas keeps the pixels; its texture keeps no copy of its own once uploaded.
-    atlas.texture->Reinitialize(atlas.width, atlas.height, TextureFormat::R8, false);
-    atlas.texture->LoadRawTextureData(atlas.pixels.data(), atlas.pixels.size());
-    atlas.texture->Apply(true);
+  // The atlas keeps the pixels and uploads straight from them (see UIAtlas::texture).
+  if (atlas.dirty || (Display::IsOpen() && !atlas.texture->GetNativeTexturePtr())) {
+    atlas.texture->UploadPixels(atlas.width, atlas.height, atlas.pixels.data());
     atlas.dirty = false;
   }
   return atlas.texture.get();

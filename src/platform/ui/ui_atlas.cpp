@@ -49,7 +49,10 @@ struct Atlas {
         const int needed = (top + ph + kGrowth - 1) / kGrowth * kGrowth;
         if (needed > 4096) return false;
         height = needed;
-        pixels.resize(size_t(kWidth) * height * 4, 0);
+        // Exactly what is needed: a plain resize may double the capacity, megabytes never used.
+        std::vector<std::uint8_t> grown(size_t(kWidth) * height * 4, 0);
+        std::copy(pixels.begin(), pixels.end(), grown.begin());
+        pixels.swap(grown);
       }
       shelves.push_back({top, ph, 0});
       top += ph;
@@ -97,11 +100,10 @@ std::shared_ptr<Texture2D>& TextureObject() {
 std::shared_ptr<Texture2D> UIAtlas::texture() {
   Atlas& a = Get();
   TextureObject();
-  if (a.dirty) {
-    // The atlas keeps the pixels; its texture keeps no copy of its own once uploaded.
-    a.texture->Reinitialize(kWidth, a.height, TextureFormat::RGBA32, false);
-    a.texture->LoadRawTextureData(a.pixels.data(), a.pixels.size());
-    a.texture->Apply(true);
+  // The atlas keeps the pixels and uploads straight from them: its texture keeps no copy, not
+  // even for the moment of the upload. A new context gets them again.
+  if (a.dirty || (Display::IsOpen() && !a.texture->GetNativeTexturePtr())) {
+    a.texture->UploadPixels(kWidth, a.height, a.pixels.data());
     a.dirty = false;
   }
   return a.texture;

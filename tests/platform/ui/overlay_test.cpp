@@ -196,3 +196,31 @@ TEST_F(OverlayPixelsTest, ClearGraphicsAreHitTargetsButNotDrawn) {
   EXPECT_GT(UIOverlay::quadsLastFrame(), quadsBefore);
 }
 
+
+// The UI atlas uploads from its own pixels and its texture keeps no copy; images added later (the
+// atlas growing for them) and a new context still show every image.
+TEST_F(OverlayPixelsTest, AtlasImagesShowAfterTheAtlasGrowsAndInANewContext) {
+  auto solid = [](int w, int h, Color c) {
+    Texture2D t(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) t.SetPixel(x, y, c);
+    return UIAtlas::Add(t, {}, "solid");
+  };
+  Image* red = ImageBox(root, 100, 100, 50, 50, "red");
+  red->sprite = solid(8, 8, Color::red);
+  Step();
+  EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255}));
+  EXPECT_FALSE(UIAtlas::texture()->isReadable()) << "the atlas texture keeps a copy of the pixels";
+  const int heightBefore = UIAtlas::texture()->height();
+  Image* blue = ImageBox(root, 300, 100, 50, 50, "blue");
+  blue->sprite = solid(16, 900, Color::blue);  // taller than the atlas was
+  Step();
+  EXPECT_GT(UIAtlas::texture()->height(), heightBefore);
+  EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255})) << "after growing";
+  EXPECT_EQ(At(325, 125), (Color32{0, 0, 255, 255}));
+  Display::Close();
+  ASSERT_TRUE(Display::Open(1280, 720, true));
+  Step();
+  EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255})) << "in a new context";
+  EXPECT_EQ(At(325, 125), (Color32{0, 0, 255, 255})) << "in a new context";
+}
