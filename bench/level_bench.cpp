@@ -81,6 +81,7 @@ BENCHMARK(BM_SimulateBusiestLevel)->Unit(benchmark::kMicrosecond);
 //   level_bench --benchmark_filter=LevelFrame      (and again with LP_NUM_THREADS=2)
 void BM_LevelFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  Graphics::SetRenderScale(static_cast<float>(state.range(2)) / 100.f);
   LevelFixture f(1);
   if (!Display::Open(width, height, true)) {
     state.SkipWithError("no OpenGL context");
@@ -107,8 +108,16 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["shadowTriangles"] = shadowTriangles / n;
   state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   Display::Close();
+  Graphics::SetRenderScale(1.f);
 }
-BENCHMARK(BM_LevelFrame)->Args({1280, 720})->Args({2400, 1080})->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+// Width, height, render scale in percent.
+BENCHMARK(BM_LevelFrame)
+    ->Args({1280, 720, 100})
+    ->Args({2400, 1080, 100})
+    ->Args({1280, 720, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Rendering offscreen at 1280x720: a lit city block of ~800 boxes with shadows, the same without
-// shadows, and the decal editor's save path (1024 x 1024 read-back into floats, PNG encode).
+// shadows, the decal editor's save path (1024 x 1024 read-back into floats, PNG encode) and the
+// upscale of a half render scale.
 //
 // llvmpipe takes LP_NUM_THREADS rasteriser threads; unless set, this uses one per core (CI: 2).
 #include <benchmark/benchmark.h>
@@ -76,6 +77,28 @@ void RunCity(benchmark::State& state, LightShadows shadows) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// What stretching the scene to the frame costs at a render scale of a half: a camera that only
+// clears, so the UI pass's time is the upscale.
+void BM_RenderScaleUpscale(benchmark::State& state) {
+  Engine engine;
+  if (!Display::Open(kWidth, kHeight, true)) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  Graphics::SetRenderScale(0.5f);
+  GameObject::Create("Camera")->AddComponent<Camera>()->clearFlags = CameraClearFlags::SolidColor;
+  for (int i = 0; i < 30; ++i) Frame(engine);
+  Graphics::SetPassTiming(true);
+  double ms = 0;
+  for (auto _ : state) {
+    Frame(engine);
+    ms += Graphics::passMilliseconds(Graphics::Pass::UI);
+  }
+  Graphics::SetPassTiming(false);
+  Graphics::SetRenderScale(1.f);
+  state.counters["upscale_ms"] = ms / static_cast<double>(state.iterations());
+}
+
 void BM_CityBlockFrame(benchmark::State& state) { RunCity(state, LightShadows::Soft); }
 void BM_CityBlockFrameHardShadows(benchmark::State& state) { RunCity(state, LightShadows::Hard); }
 void BM_CityBlockFrameNoShadows(benchmark::State& state) { RunCity(state, LightShadows::None); }
@@ -128,6 +151,7 @@ BENCHMARK(BM_CityBlockFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRe
 BENCHMARK(BM_CityBlockFrameHardShadows)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CityBlockFrameNoShadows)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_DecalReadBackAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderScaleUpscale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

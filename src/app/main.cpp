@@ -19,6 +19,7 @@
 #include "app/script_fields.h"
 #include "app/options.h"
 #include "menu/main_menu.h"
+#include "menu/settings.h"
 #include "platform/assets/assets.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   }
   Input::Install();
   Input::SetResizeHandler(Display::HandleResize);
+  Graphics::SetRenderScale(options->renderScale > 0 ? options->renderScale : Settings::StoredRenderScale());
 
   if (LocalizationManager* loc = LocalizationManager::Instance()) {
     const std::string language = Device::SystemLanguage();

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "platform/core/culture.h"
+#include "platform/render/render.h"
 
 namespace {
 bool ParseCount(const std::string& text, int minimum, int& out) {
@@ -73,6 +74,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       bool known = false;
       for (const char* n : names) known = known || o.language == n;
       if (!known) return fail("--language must be one of English, Turkish, Spanish, Portuguese, German, French");
+    } else if (a == "--render-scale") {
+      std::optional<float> f;
+      if (!value(v) || !(f = Parse::FloatInvariant(v)) || !(*f >= Graphics::kMinRenderScale && *f <= 1.f))
+        return fail("--render-scale needs a fraction from 0.25 to 1, for example 0.5");
+      o.renderScale = *f;
     } else if (a == "--size") {
       auto x = v.npos;
       if (!value(v) || (x = v.find('x')) == v.npos || !ParseCount(v.substr(0, x), 16, o.width) ||
@@ -96,6 +102,8 @@ std::string OptionsHelp(const std::string& program) {
          "  --rig               the test rig: a car hovering over the city, with its key help (F1)\n"
          "  --screenshot PATH   write the last frame as a PNG\n"
          "  --size WxH          frame size (default 1280x720)\n"
+         "  --render-scale F    draw the 3D scene at F (0.25 to 1) of the frame's size, stretched to it;\n"
+         "                      the UI stays sharp (default: the settings' choice, full size at first)\n"
          "  --data-dir DIR      keep the player's files in DIR\n"
          "  --language NAME     English, Turkish, Spanish, Portuguese, German or French\n"
          "  --events            print one JSON line per game event on standard output\n"

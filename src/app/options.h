@@ -26,6 +26,7 @@ struct Options {
   int car = -1;              // the car --import-design is for (-1: the player's car)
   bool decalDemo = false;    // decorate the player's car in the decal editor, save, quit
   int width = 1280, height = 720;
+  float renderScale = 0;  // the 3D scene's render scale (0.25..1); 0: the player's setting
   bool help = false;
 };
 

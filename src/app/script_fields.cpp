@@ -239,6 +239,7 @@ void RegisterGameFields() {
   ScriptFields::Register("triangles", [] {
     return Int(Graphics::triangles(Graphics::Pass::Opaque) + Graphics::triangles(Graphics::Pass::Transparent));
   });
+  ScriptFields::Register("renderScale", [] { return Value{FieldValue{double(Graphics::renderScale())}}; });
   ScriptFields::Register("shadowTriangles", [] { return Int(Graphics::triangles(Graphics::Pass::Shadow)); });
 
   // Widgets by name: visible:NAME (on screen and not covered), text:NAME.

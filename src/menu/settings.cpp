@@ -1,5 +1,6 @@
 #include "menu/settings.h"
 
+#include <cmath>
 #include <string>
 
 #include "menu/sound_manager.h"
@@ -7,6 +8,7 @@
 #include "menu/utils.h"
 #include "platform/input/input.h"
 #include "platform/localization/localization.h"
+#include "platform/render/render.h"
 
 using Tarvello::Utils;
 
@@ -18,6 +20,13 @@ void ShowFlag(UIManager* ui, int index) {
   ui->languageImage->sprite = ui->languageFlags[index < static_cast<int>(ui->languageFlags.size()) ? index : 0];
 }
 
+int NearestRenderScale(float scale) {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(Settings::kRenderScales.size()); ++i)
+    if (std::fabs(Settings::kRenderScales[i] - scale) < std::fabs(Settings::kRenderScales[best] - scale)) best = i;
+  return best;
+}
+
 void SwitchLanguage(int index) {
   if (LocalizationManager* loc = LocalizationManager::Instance()) loc->SetLanguage(Settings::kLanguages[index]);
 }
@@ -26,6 +35,7 @@ void SwitchLanguage(int index) {
 void Settings::Awake() {
   RegisterAction("CloseSettings", [this] { CloseSettings(); });
   RegisterAction("SelectLanguage", [this] { SelectLanguage(); });
+  RegisterAction("SelectRenderScale", [this] { SelectRenderScale(); });
 }
 
 void Settings::Start() {
@@ -56,6 +66,28 @@ void Settings::SetUserPrefs() {
   const int shown = languageIndex >= 1 && languageIndex <= 5 ? languageIndex : 0;
   SwitchLanguage(shown);
   ShowFlag(ui, shown);
+
+  // What is drawn may come from the command line; the button shows that.
+  ShowRenderScale(Graphics::renderScale());
+}
+
+float Settings::StoredRenderScale() {
+  const float stored = Prefs::GetFloat("renderScale", 1.f);
+  return kRenderScales[NearestRenderScale(std::isfinite(stored) ? stored : 1.f)];
+}
+
+void Settings::SelectRenderScale() {
+  const int next = (NearestRenderScale(Graphics::renderScale()) + 1) % static_cast<int>(kRenderScales.size());
+  Graphics::SetRenderScale(kRenderScales[next]);
+  Prefs::SetFloat("renderScale", kRenderScales[next]);
+  ShowRenderScale(kRenderScales[next]);
+}
+
+void Settings::ShowRenderScale(float scale) {
+  UIManager* ui = UIManager::instance;
+  if (!ui || !ui->renderScaleButton) return;
+  if (auto* text = ui->renderScaleButton->GetComponentInChildren<Text>())
+    text->text = std::to_string(static_cast<int>(std::lround(scale * 100.f))) + " %";
 }
 
 void Settings::SetListeners() {
@@ -66,6 +98,7 @@ void Settings::SetListeners() {
   if (ui->controlArrowButton) ui->controlArrowButton->onClick.AddListener([this] { ControlArrow(); });
   if (ui->controlTiltButton) ui->controlTiltButton->onClick.AddListener([this] { ControlTilt(); });
   if (ui->languageButton) ui->languageButton->onClick.AddListener([this] { SelectLanguage(); });
+  if (ui->renderScaleButton) ui->renderScaleButton->onClick.AddListener([this] { SelectRenderScale(); });
   isSet = true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The settings pop-up: sound volume, the levels' control scheme and the language, each stored in
-// the preference store ("sound", "control", "language"); the sound bar's value when the drag ends. On the first run the language
-// follows the device's ("defaultLanguage" marks that this was done).
+// The settings pop-up: sound volume, the levels' control scheme, the language and the render scale,
+// each stored in the preference store ("sound", "control", "language", "renderScale"); the sound
+// bar's value when the drag ends. On the first run the language follows the device's
+// ("defaultLanguage" marks that this was done).
 #include <array>
 #include <string_view>
 
@@ -14,6 +15,12 @@ class Settings : public Component {
   // The languages in the button's cycle order; the index is what "language" stores.
   static constexpr std::array<std::string_view, 6> kLanguages = {"English", "Turkish",  "Spanish",
                                                                   "Portuguese", "German", "French"};
+
+  // The render scales the button steps through (full size first, the default): a weak GPU draws
+  // the 3D scene smaller and stretches it, under a UI that stays sharp.
+  static constexpr std::array<float, 3> kRenderScales = {1.f, 0.75f, 0.5f};
+  // The stored "renderScale": 1 when absent, the nearest of kRenderScales otherwise.
+  static float StoredRenderScale();
 
   int controlIndex = 0;   // the scheme read at the first frame
   int languageIndex = 0;  // the language shown; the language button steps it
@@ -33,6 +40,8 @@ class Settings : public Component {
   void ControlTilt();
   // Steps to the next language, back to English after French.
   void SelectLanguage();
+  // Steps to the next render scale (back to full size after the smallest), stores and applies it.
+  void SelectRenderScale();
   void English() { SetLanguage(0); }
   void Turkish() { SetLanguage(1); }
   void Spanish() { SetLanguage(2); }
@@ -55,4 +64,5 @@ class Settings : public Component {
 
   void SetLanguage(int index);
   void ShowControl(int scheme);
+  void ShowRenderScale(float scale);
 };

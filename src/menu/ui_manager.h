@@ -36,6 +36,7 @@ class UIManager : public Component {
   Ref<Button> controlArrowButton;
   Ref<Button> controlTiltButton;
   Ref<Button> languageButton;
+  Ref<Button> renderScaleButton;  // shows the render scale as a percentage
   Ref<Button> buyCarButton;
   Ref<Button> selectCarButton;
   Ref<Image> selectedImage;

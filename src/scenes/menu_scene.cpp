@@ -432,8 +432,8 @@ void Build(const Catalogue& catalogue) {
   Paint(dim, kDimmer);  // takes the touches behind the pop-ups while it shows
   ui->blackBackground = Hidden(dim);
 
-  // Settings: sound, control scheme, language.
-  RectTransform* settingsPop = PopUp(root, "SettingsPop", "settings", 660, 440);
+  // Settings: sound, control scheme, language, render scale.
+  RectTransform* settingsPop = PopUp(root, "SettingsPop", "settings", 660, 540);
   ui->settings = settingsPop;
   // Closing the settings gives the main screen back, and with it the back key.
   CloseButton(settingsPop, [settings, menu] {
@@ -484,6 +484,20 @@ void Build(const Catalogue& catalogue) {
   ui->languageImage = Picture(flag, Art("flag_0"));
   ui->languageButton = language;
   for (int i = 0; i < 6; ++i) ui->languageFlags.push_back(UIAtlas::Load(Art("flag_" + std::to_string(i))));
+
+  // Some languages name it at length: wrapped, shrunk when they must.
+  Text* scaleLabel =
+      Label(settingsPop, "RenderScaleLabel", "renderscale", {0, 1}, 40, -388, 220, 76, 26, kText, TextAnchor::MiddleLeft);
+  scaleLabel->resizeTextForBestFit = true;
+  scaleLabel->resizeTextMaxSize = 26;
+  scaleLabel->resizeTextMinSize = 16;
+  RectTransform* scaleRect = Pinned(settingsPop, "RenderScaleButton", {1, 1}, -40, -388, 360, 76);
+  auto* scaleButton = scaleRect->gameObject()->AddComponent<Button>();
+  scaleButton->targetGraphic = Paint(scaleRect, kButton, PanelSprite());
+  RectTransform* scaleText = Node(scaleRect, "Text");
+  scaleText->Stretch();
+  Write(scaleText, "100 %", 22, kText, TextAnchor::MiddleCenter, true);  // the settings show the scale in use
+  ui->renderScaleButton = scaleButton;
 
   // Info: how to play.
   RectTransform* info = PopUp(root, "InfoPop", "howtoplay", 700, 420);

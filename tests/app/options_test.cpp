@@ -34,4 +34,29 @@ TEST(Options, SeedTakesAnyThirtyTwoBitNumber) {
   EXPECT_NE(OptionsHelp("citytaxi").find("--seed N"), std::string::npos);
 }
 
+TEST(Options, RenderScaleIsAFractionOfTheFrame) {
+  const struct {
+    std::vector<std::string> args;
+    float scale;  // 0: the settings decide
+    bool ok;
+  } cases[] = {
+      {{}, 0.f, true},
+      {{"--render-scale", "0.5"}, 0.5f, true},
+      {{"--render-scale", "1"}, 1.f, true},
+      {{"--render-scale", "0.25"}, 0.25f, true},
+      {{"--render-scale", "0.2"}, 0.f, false},
+      {{"--render-scale", "1.5"}, 0.f, false},
+      {{"--render-scale", "0,5"}, 0.f, false},
+      {{"--render-scale", "nan"}, 0.f, false},
+      {{"--render-scale"}, 0.f, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = ParseOptions(c.args, &error);
+    ASSERT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "" : c.args.back());
+    if (o) EXPECT_EQ(o->renderScale, c.scale);
+    else EXPECT_EQ(error, "--render-scale needs a fraction from 0.25 to 1, for example 0.5");
+  }
+}
+
 }  // namespace

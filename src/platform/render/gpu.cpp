@@ -1,4 +1,5 @@
 // GL state cache, programs, default textures, the frame buffer and counters.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -23,6 +24,9 @@ struct State {
   // The frame buffer.
   GLuint screenFbo = 0, screenColor = 0, screenDepth = 0;
   int screenWidth = 0, screenHeight = 0;
+  // The smaller frame of the scene at a render scale below 1.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0;
   GLuint frameUbo = 0, instanceBuffer = 0;
   std::array<GLuint, 2> defaults{};
   std::map<std::pair<const ShaderDefinition*, unsigned>, Program> programs;
@@ -30,6 +34,7 @@ struct State {
 };
 State g;
 bool g_noDevice = false;
+float g_renderScale = 1.f;
 
 GLuint Compile(GLenum stage, const std::string& source, const std::string& name) {
   GLuint s = glCreateShader(stage);
@@ -160,6 +165,38 @@ void ResizeScreen(int width, int height) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
+
+Target SceneTarget() {
+  const int width = std::max(1, static_cast<int>(g.screenWidth * g_renderScale + 0.5f));
+  const int height = std::max(1, static_cast<int>(g.screenHeight * g_renderScale + 0.5f));
+  if (!g.ready || !g.screenFbo || (width >= g.screenWidth && height >= g.screenHeight)) return ScreenTarget();
+  if (width == g.sceneWidth && height == g.sceneHeight && g.sceneFbo) return {g.sceneFbo, width, height};
+  if (!g.sceneFbo) {
+    glGenFramebuffers(1, &g.sceneFbo);
+    glGenTextures(1, &g.sceneColor);
+    glGenRenderbuffers(1, &g.sceneDepth);
+  }
+  BindTexture(kScratchUnit, g.sceneColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  BindFramebuffer(g.sceneFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.sceneDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("The scene frame of " + std::to_string(width) + "x" + std::to_string(height) + " is incomplete");
+    return ScreenTarget();
+  }
+  g.sceneWidth = width;
+  g.sceneHeight = height;
+  return {g.sceneFbo, width, height};
+}
+
+GLuint SceneTexture() { return g.sceneColor; }
 
 Target TargetOf(const RenderTexture* texture) {
   if (!texture) return ScreenTarget();
@@ -352,6 +389,8 @@ double Graphics::passMilliseconds(Pass pass) {
   const int i = static_cast<int>(pass);
   return i >= 0 && i < static_cast<int>(Pass::Count) ? gpu::g_passMs[i] : 0.0;
 }
+void Graphics::SetRenderScale(float scale) { gpu::g_renderScale = std::clamp(scale, kMinRenderScale, 1.f); }
+float Graphics::renderScale() { return gpu::g_renderScale; }
 long Graphics::triangles(Pass pass) {
   const int i = static_cast<int>(pass);
   return i >= 0 && i < static_cast<int>(Pass::Count) ? gpu::g_triangles[i] : 0;

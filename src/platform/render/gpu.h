@@ -37,6 +37,11 @@ struct Target {
   int height = 0;
 };
 Target ScreenTarget();
+// Where the cameras that draw the screen draw: a frame of the render scale's size with a depth
+// buffer (made or resized here), or the screen itself at full scale.
+Target SceneTarget();
+// The colour texture of the smaller scene frame.
+GLuint SceneTexture();
 void ResizeScreen(int width, int height);
 // The target a camera or the UI draws into: the texture's, or the frame buffer.
 Target TargetOf(const RenderTexture* texture);
@@ -161,4 +166,6 @@ void Present();
 namespace pipeline {
 void RenderFrame();  // every enabled camera, at Stage::Render order 0
 void RenderCamera(Camera& camera);
+// Draws a camera; one without a target texture draws into `screen` (the scene frame).
+void RenderCamera(Camera& camera, const gpu::Target& screen);
 }  // namespace pipeline

@@ -726,12 +726,20 @@ void Copy4(float* out, const Color& c, float scale = 1.0f) {
 
 namespace pipeline {
 
-void RenderCamera(Camera& cam) {
+void RenderCamera(Camera& cam) { RenderCamera(cam, gpu::ScreenTarget()); }
+
+void RenderCamera(Camera& cam, const gpu::Target& screen) {
   if (!gpu::Ready()) return;
-  const gpu::Target target = gpu::TargetOf(cam.targetTexture.get());
+  const gpu::Target target = cam.targetTexture ? gpu::TargetOf(cam.targetTexture.get()) : screen;
   if (!target.fbo) return;
   EnsureScratch();
-  const Rect pr = cam.pixelRect();
+  Rect pr = cam.pixelRect();
+  // The camera's rectangle is in screen pixels; a smaller scene frame takes the same share of it.
+  const gpu::Target full = gpu::ScreenTarget();
+  if (!cam.targetTexture && target.fbo != full.fbo && full.width > 0 && full.height > 0) {
+    const float sx = static_cast<float>(target.width) / full.width, sy = static_cast<float>(target.height) / full.height;
+    pr = Rect{pr.x * sx, pr.y * sy, pr.width * sx, pr.height * sy};
+  }
   const int vx = Mathf::RoundToInt(pr.x), vy = Mathf::RoundToInt(pr.y);
   const int vw = Mathf::RoundToInt(pr.width), vh = Mathf::RoundToInt(pr.height);
   if (vw <= 0 || vh <= 0) return;
@@ -834,12 +842,31 @@ void RenderCamera(Camera& cam) {
   gpu::SetScissor(false);
 }
 
+// Stretches the smaller scene frame over the screen: one bilinear full-screen triangle (on
+// llvmpipe as cheap as a framebuffer blit with two threads and cheaper with many).
+void Upscale(const gpu::Target& screen) {
+  gpu::BindFramebuffer(screen.fbo);
+  glViewport(0, 0, screen.width, screen.height);
+  gpu::SetScissor(false);
+  const gpu::Program* program = gpu::GetProgram(BuiltinShader("Hidden/Blit"));
+  if (!program) return;
+  gpu::UseProgram(program->id);
+  gpu::SetDepth(false, false);
+  gpu::SetBlend(BlendMode::Off);
+  gpu::SetCull(gpu::Cull::Off);
+  gpu::BindTexture(1, gpu::SceneTexture());
+  glBindVertexArray(g_scratch.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  gpu::CountDraw();
+}
+
 void RenderFrame() {
   gpu::ResetCounters();
   if (!gpu::Ready()) return;
+  const gpu::Target screen = gpu::ScreenTarget(), scene = gpu::SceneTarget();
   // A frame starts black, whatever the cameras leave uncovered.
-  const gpu::Target screen = gpu::ScreenTarget();
-  gpu::BindFramebuffer(screen.fbo);
+  gpu::BindFramebuffer(scene.fbo);
   gpu::SetScissor(false);
   gpu::SetDepth(true, true);
   glClearColor(0, 0, 0, 1);
@@ -851,7 +878,12 @@ void RenderFrame() {
     if (ta != tb) return ta;
     return a->depth < b->depth;
   });
-  for (Camera* c : cameras) RenderCamera(*c);
+  for (Camera* c : cameras) RenderCamera(*c, scene);
+  if (scene.fbo != screen.fbo) {
+    EnsureScratch();
+    gpu::PassTimer timer(Graphics::Pass::UI);  // compositing, as the UI is
+    Upscale(screen);
+  }
 }
 
 }  // namespace pipeline

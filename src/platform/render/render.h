@@ -631,17 +631,24 @@ struct RenderSettings {
   static void Reset();
 };
 
-// Counters of the frame being drawn (reset when the cameras start drawing).
+// Counters of the frame being drawn (reset when the cameras start drawing), and the render scale.
 namespace Graphics {
 int drawCalls();
 int batches();  // groups of objects drawn with one call
 // Time of each pass of the last frame, for benchmarks: while timing is on, every pass starts and
 // ends with a finish, so the figures are the GPU's real cost (and the frame costs a little more).
+// Stretching the scene to the frame at a render scale below 1 counts as UI.
 enum class Pass { Shadow, Opaque, Transparent, UI, Count };
 void SetPassTiming(bool on);
 double passMilliseconds(Pass pass);
 // Triangles sent to the GPU by a pass of the last frame (instances counted one by one).
 long triangles(Pass pass);
+// The render scale, for weak GPUs: cameras that draw the screen draw the 3D scene at this
+// fraction of its width and height and it is stretched to the full frame, under a UI that is
+// always drawn at full size. 1 by default; clamped to kMinRenderScale..1.
+inline constexpr float kMinRenderScale = 0.25f;
+void SetRenderScale(float scale);
+float renderScale();
 }  // namespace Graphics
 
 // ---------------------------------------------------------------------------------------------

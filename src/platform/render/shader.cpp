@@ -269,6 +269,24 @@ out vec4 fragColor;
 void main() { fragColor = vec4(SkyColor(normalize(vDirection)), 1.0); }
 )";
 
+// A full-screen triangle showing a texture: the scene drawn at a smaller render scale, stretched
+// over the frame with bilinear filtering.
+const char* const kBlitVertex = R"(
+out vec2 vUV;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kBlitFragment = R"(
+uniform sampler2D _MainTex;
+in vec2 vUV;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(_MainTex, vUV).rgb, 1.0); }
+)";
+
 const char* const kUIVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;
@@ -350,6 +368,8 @@ std::vector<ShaderDefinition> MakeShaders() {
                   false, false, 0, {}});
   list.push_back({"Hidden/Flare", ShaderKind::Flare, kFlareVertex, kFlareFragment, RenderQueue::Transparent,
                   BlendMode::Additive, false, false, 0, {Tex("_MainTex")}});
+  list.push_back({"Hidden/Blit", ShaderKind::Blit, kBlitVertex, kBlitFragment, RenderQueue::Overlay, BlendMode::Off,
+                  false, false, 0, {Tex("_MainTex")}});
   return list;
 }
 

@@ -9,7 +9,7 @@
 enum class PropertyKind { Float, Vector, Texture };
 enum class DefaultTexture { White, Clear };
 enum class BlendMode { Off, Alpha, Additive };
-enum class ShaderKind { Mesh, UI, Depth, Sky, Flare };
+enum class ShaderKind { Mesh, UI, Depth, Sky, Flare, Blit };
 
 // Variant keywords: parts of a shader compiled in only when used, so untextured or unshadowed
 // objects skip their cost per pixel.

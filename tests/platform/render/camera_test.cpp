@@ -195,6 +195,49 @@ TEST_F(CameraTest, NothingIsDrawnPastItsCullDistanceOrWhereTheFogIsWhole) {
   EXPECT_GT(Graphics::triangles(Graphics::Pass::Opaque), 0);
 }
 
+TEST_F(CameraTest, RenderScaleDrawsTheSceneSmallerUnderAFullSizeUi) {
+  // Stripes one pixel wide, in the 3D scene (a quad filling an orthographic view, a texel per
+  // pixel) and in the UI over the upper half of the frame.
+  auto stripes = std::make_shared<Texture2D>(kWidth, 1, TextureFormat::RGBA32, false);
+  stripes->filterMode = FilterMode::Point;
+  for (int x = 0; x < kWidth; ++x) stripes->SetPixel(x, 0, x % 2 ? Color::white : Color::black);
+  stripes->Apply();
+  Camera* cam = AddCamera({0, 0, -10});
+  cam->orthographic = true;
+  cam->orthographicSize = kHeight / 2.f;
+  MeshRenderer* quad = AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit", Color::white, {kWidth, kHeight, 1});
+  quad->material()->SetMainTexture(stripes);
+  const int ui = engine.AddSystem(Engine::Stage::Render, [&] {
+    UIBatch::Begin(kWidth, kHeight);
+    const Color32 w{255, 255, 255, 255};
+    const float x1 = kWidth, y0 = kHeight / 2.f, y1 = kHeight;
+    const UIVertex v[4] = {{{0, y0}, {0, 0}, w}, {{0, y1}, {0, 1}, w}, {{x1, y1}, {1, 1}, w}, {{x1, y0}, {1, 0}, w}};
+    UIBatch::Draw(stripes.get(), v, 4);
+    UIBatch::End();
+  }, 500);
+  // Whether a whole row of the full-size frame, read back, alternates pixel by pixel.
+  auto sharp = [](int y) {
+    Texture2D row(kWidth, 1);
+    row.ReadPixels({0, static_cast<float>(y), static_cast<float>(kWidth), 1}, 0, 0);
+    const auto p = row.GetPixels32();
+    int steps = 0;
+    for (int x = 0; x + 1 < kWidth; ++x) steps += std::abs(p[x].r - p[x + 1].r) > 200;
+    return steps > kWidth * 9 / 10;
+  };
+  for (float scale : {1.f, 0.5f, 1.f}) {
+    SCOPED_TRACE(testing::Message() << "render scale " << scale);
+    Graphics::SetRenderScale(scale);
+    Step();
+    EXPECT_TRUE(sharp(kHeight * 3 / 4)) << "the UI is drawn at full size";
+    EXPECT_EQ(sharp(kHeight / 4), scale == 1.f) << "the scene is drawn at the render scale";
+    EXPECT_TRUE(Near(ReadPixel(kWidth - 1, kHeight / 4), {255, 255, 255, 255}, 40)) << "stretched to the frame's edge";
+  }
+  engine.RemoveSystem(ui);
+  Graphics::SetRenderScale(0.1f);
+  EXPECT_EQ(Graphics::renderScale(), Graphics::kMinRenderScale);
+  Graphics::SetRenderScale(1.f);
+}
+
 TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
   // Light falls down and towards +z; a cube held above the ground shades it at z ~ 0.1..1.6.
   for (LightShadows mode : {LightShadows::Soft, LightShadows::None}) {
