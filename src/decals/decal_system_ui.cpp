@@ -34,6 +34,12 @@ Image* ThumbnailImage(Button* b) {
   return t ? t->gameObject()->GetComponent<Image>() : nullptr;
 }
 
+// A layer button's "Selected" child, if the layout gives it one: shown on the layer being edited.
+void MarkSelected(Button* b, bool on) {
+  if (!b) return;
+  if (Transform* t = b->transform()->Find("Selected")) t->gameObject()->SetActive(on);
+}
+
 std::shared_ptr<Sprite> ThumbnailSprite(const DecalCategory& c, int i) {
   if (i < 0 || i >= static_cast<int>(c.thumbnails.size())) return nullptr;
   return UIAtlas::Load(c.thumbnails[i]);
@@ -239,6 +245,7 @@ void DecalSystemUI::OnThumbnailClicked(int textureIndex) {
   isPriced = true;
   if (Text* t = okPrice) t->text = Format::N0(category.price);
   currentDecalPrice = category.price;
+  ShowSelectedLayer();
 }
 
 void DecalSystemUI::AddLayer(int texIndex) {
@@ -294,6 +301,15 @@ void DecalSystemUI::OnLayerButtonClicked(int layerIndex) {
   ShowColorPicker(c->GetCurrentCategory() && c->GetCurrentCategory()->isColor);
   isPriced = false;
   if (Text* t = okPrice) t->text = "";
+  ShowSelectedLayer();
+}
+
+void DecalSystemUI::ShowSelectedLayer() {
+  DecalsController* c = dc;
+  // Only while the layer is being edited: after OK or back the list is browsed again.
+  GameObject* edit = layerEditUI;
+  const DecalLayer* current = c && (!edit || edit->activeSelf()) ? c->GetCurrentLayer() : nullptr;
+  for (auto& [layer, button] : layersButtons) MarkSelected(button, layer == current);
 }
 
 void DecalSystemUI::TintThumbnail(const DecalLayer* layer) {
@@ -480,6 +496,7 @@ void DecalSystemUI::SetLayerCountText() {
   const int count = c ? c->GetCurrentAreaLayerCount() : 0;
   if (Text* t = layerCountText) t->text = std::to_string(count) + "/" + std::to_string(maxLayerCount);
   if (Button* b = addLayerButton) b->interactable = count != maxLayerCount;
+  ShowSelectedLayer();
 }
 
 void DecalSystemUI::ResetLayerButton() {

@@ -110,6 +110,8 @@ class DecalSystemUI : public Component {
   void ShowView(int view, int areaIndex);
   void ShowColorPicker(bool show);
   void TintThumbnail(const DecalLayer* layer);
+  // Marks the current layer's button (its "Selected" child) and unmarks the others.
+  void ShowSelectedLayer();
   int CategoryIndexByName(const std::string& name) const;
   Button* CategoryButtonByName(const std::string& name) const;
 

@@ -129,6 +129,10 @@ void RegisterTemplates() {
     r->gameObject()->AddComponent<Button>()->targetGraphic = face;
     RectTransform* thumb = Pinned(r, "Thumbnail", {0, 0.5f}, 8, 0, 52, 52);
     Paint(thumb, Color::white)->raycastTarget = false;
+    // The layer being edited: a bar along the button's right edge.
+    RectTransform* selected = Pinned(r, "Selected", {1, 0.5f}, -8, 0, 8, 48);
+    Paint(selected, kMark, PanelSprite())->raycastTarget = false;
+    selected->gameObject()->SetActive(false);
     return r->gameObject();
   });
   engine.RegisterTemplate("DecalLayersContainer", [] {

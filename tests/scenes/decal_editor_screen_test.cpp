@@ -50,6 +50,10 @@ class DecalEditorScreenTest : public EngineTest {
     return list && k < list->transform()->childCount() ? list->transform()->GetChild(k)->gameObject()->GetComponent<Button>()
                                                        : nullptr;
   }
+  static bool Selected(Button* b) {
+    Transform* mark = b ? b->transform()->Find("Selected") : nullptr;
+    return mark && mark->gameObject()->activeSelf();
+  }
   int Layers(int area) const { return static_cast<int>(dc->uvAreas[area].layers.size()); }
 
   DecalSystemUI* ui = nullptr;
@@ -87,8 +91,10 @@ TEST_F(DecalEditorScreenTest, AViewButtonSwitchesTheAreaItsListAndCounter) {
   EXPECT_EQ(Counter(), "0/10");
   PlaceAndConfirm(1);
   PlaceAndConfirm(2);
-  Press(ListButton(0));
+  Press(ListButton(1));
   ASSERT_NE(dc->GetCurrentLayer(), nullptr);
+  EXPECT_TRUE(Selected(ListButton(1))) << "the list marks the layer being edited";
+  EXPECT_FALSE(Selected(ListButton(0)));
   Press(ui->leftViewButton);
   EXPECT_EQ(dc->GetCurrentLayer(), nullptr) << "a view change ends the editing";
   EXPECT_EQ(Counter(), "1/10");
@@ -137,6 +143,9 @@ TEST_F(DecalEditorScreenTest, BackTakesANewDecalAwayButKeepsAChosenOne) {
     EXPECT_EQ(Counter(), std::to_string(c.layers) + "/10");
     EXPECT_EQ(ui->CurrentLayerContainer()->transform()->childCount(), c.layers) << "one button per layer";
     EXPECT_FALSE(dc->decalTouch->canGetInput) << "leaving the panel stops the gestures";
+    if (c.ok) {
+      EXPECT_FALSE(Selected(ListButton(0))) << "OK leaves no layer marked";
+    }
     if (c.layers == 2 && !c.fromList) {
       EXPECT_EQ(ListButton(0), ui->LayerButton(current)) << "the newest layer heads the list";
     }
