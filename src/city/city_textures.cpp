@@ -109,7 +109,7 @@ std::shared_ptr<Texture2D> Paint(const char* name, int width, int height, const 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = paint(x, y);
   t->SetPixels32(pixels);
-  t->Apply();
+  t->Apply(true);  // only drawn: no CPU copy once uploaded
   return t;
 }
 
