@@ -5,10 +5,11 @@
 // - LampsAndMinimap: the four cases in turn, frame by frame, on one loaded level, so they share the
 //   machine's load: each counter is the median frame (ms of CPU) of its case, share_pct what the
 //   lamps and the minimap together add to the frame without them.
+// - LitQuality: the same way, the frame with each lit-quality setting off on its own and all off.
 // - LevelFrame/without:N: the same cases as rows (0 everything, 1 no minimap, 2 no lamps, 3
 //   neither); with repetitions and random interleaving they alternate run by run.
-// All of it in one go:
-//   level_frame_bench --benchmark_filter='LampsAndMinimap|LevelFrame' --benchmark_repetitions=3
+// The level draws with the shipped quality (content/config/render.json). All of it in one go:
+//   level_frame_bench --benchmark_filter='LampsAndMinimap|LitQuality|LevelFrame' --benchmark_repetitions=3
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "controls/control_ui.h"
@@ -31,6 +33,7 @@
 #include "profile/catalogue.h"
 #include "profile/save_manager.h"
 #include "scenes/level_scene.h"
+#include "scenes/render_quality.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ class Level {
     dir_ = mkdtemp(pattern.data());
     Paths::SetPersistentDataPath(dir_);
     engine_ = std::make_unique<Engine>();
+    RenderQuality::Shipped().Apply();  // as the game draws
     if (!Display::Open(1280, 720, true)) return false;
     const Catalogue& catalogue = Catalogue::Shipped();
     engine_->RegisterScene(0, "profile", [&] {
@@ -162,30 +166,61 @@ Level* OpenLevel(benchmark::State& state) {
   return g_level.get();
 }
 
+// Frames of `cases` cases in turn, case by case in each round and the first case of a round
+// rotating; the median frame (ms of CPU) of each case. The first frame after a switch is not
+// counted: it pays for the switch.
+std::vector<double> MedianFrames(benchmark::State& state, Level& level, int cases, const std::function<void(int)>& show) {
+  std::vector<std::vector<double>> ms(cases);
+  int round = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < cases; ++k) {
+      const int c = (k + round) % cases;
+      show(c);
+      level.Frame();
+      ms[c].push_back(level.Frame());
+    }
+    ++round;
+  }
+  std::vector<double> median;
+  for (auto& v : ms) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    median.push_back(v[v.size() / 2]);
+  }
+  show(0);
+  return median;
+}
+
 void BM_LampsAndMinimap(benchmark::State& state) {
   Level* level = OpenLevel(state);
   if (!level) return;
-  std::array<std::vector<double>, 4> ms;
-  for (auto _ : state)
-    for (int c = 0; c < 4; ++c) {
-      level->Show(c);
-      level->Frame();  // the first frame after a switch pays for the switch
-      ms[c].push_back(level->Frame());
-    }
-  std::array<double, 4> median{};
-  for (int c = 0; c < 4; ++c) {
-    auto& v = ms[c];
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    median[c] = v[v.size() / 2];
-  }
-  level->Show(0);
-  state.counters["all_ms"] = median[0];
-  state.counters["no_minimap_ms"] = median[1];
-  state.counters["no_lamps_ms"] = median[2];
-  state.counters["neither_ms"] = median[3];
-  state.counters["share_pct"] = (median[0] - median[3]) / median[3] * 100.0;
+  const std::vector<double> m = MedianFrames(state, *level, 4, [&](int c) { level->Show(c); });
+  state.counters["all_ms"] = m[0];
+  state.counters["no_minimap_ms"] = m[1];
+  state.counters["no_lamps_ms"] = m[2];
+  state.counters["neither_ms"] = m[3];
+  state.counters["share_pct"] = (m[0] - m[3]) / m[3] * 100.0;
 }
-BENCHMARK(BM_LampsAndMinimap)->Unit(benchmark::kMillisecond)->Iterations(25)->MeasureProcessCPUTime();
+BENCHMARK(BM_LampsAndMinimap)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
+
+// The lit shading's quality settings, each off on its own and all off, against all on.
+void BM_LitQuality(benchmark::State& state) {
+  Level* level = OpenLevel(state);
+  if (!level) return;
+  const bool specular = RenderSettings::specular, sky = RenderSettings::skyReflection,
+             trilinear = RenderSettings::trilinearFiltering;
+  const std::vector<double> m = MedianFrames(state, *level, 5, [&](int c) {
+    RenderSettings::specular = c != 1 && c != 4;
+    RenderSettings::skyReflection = c != 2 && c != 4;
+    RenderSettings::trilinearFiltering = c != 3 && c != 4;
+  });
+  RenderSettings::specular = specular, RenderSettings::skyReflection = sky, RenderSettings::trilinearFiltering = trilinear;
+  state.counters["full_ms"] = m[0];
+  state.counters["no_specular_ms"] = m[1];
+  state.counters["no_sky_reflection_ms"] = m[2];
+  state.counters["bilinear_ms"] = m[3];
+  state.counters["all_off_ms"] = m[4];
+}
+BENCHMARK(BM_LitQuality)->Unit(benchmark::kMillisecond)->Iterations(30)->MeasureProcessCPUTime();
 
 void BM_LevelFrame(benchmark::State& state) {
   Level* level = OpenLevel(state);

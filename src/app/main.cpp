@@ -32,6 +32,7 @@
 #include "scenes/decal_editor_screen.h"
 #include "scenes/level_scene.h"
 #include "scenes/menu_scene.h"
+#include "scenes/render_quality.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   if (options->headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   Engine engine;
+  RenderQuality::Shipped().Apply();
   if (options->events)
     GameEvent::SetSink([](const std::string& json) {
       std::fputs(json.c_str(), stdout);

@@ -121,7 +121,8 @@ struct SettingsSnapshot {
   float ambientIntensity = RenderSettings::ambientIntensity, fogDensity = RenderSettings::fogDensity,
         shadowDistance = RenderSettings::shadowDistance, contactHeight = RenderSettings::contactShadeHeight,
         contactStrength = RenderSettings::contactShadeStrength;
-  bool fog = RenderSettings::fog;
+  bool fog = RenderSettings::fog, specular = RenderSettings::specular, skyReflection = RenderSettings::skyReflection,
+       trilinear = RenderSettings::trilinearFiltering;
   int shadowResolution = RenderSettings::shadowResolution;
 };
 const SettingsSnapshot kDefaults;
@@ -142,4 +143,7 @@ void RenderSettings::Reset() {
   shadowResolution = kDefaults.shadowResolution;
   contactShadeHeight = kDefaults.contactHeight;
   contactShadeStrength = kDefaults.contactStrength;
+  specular = kDefaults.specular;
+  skyReflection = kDefaults.skyReflection;
+  trilinearFiltering = kDefaults.trilinear;
 }

@@ -182,7 +182,8 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
         continue;
       }
       unsigned variant = (HasTexture(m, mainTex) ? kMainTex : 0) | (HasTexture(m, decalTex) ? kDecalTex : 0) |
-                         (RenderSettings::fog ? kFog : 0);
+                         (RenderSettings::fog ? kFog : 0) | (RenderSettings::specular ? kSpecular : 0) |
+                         (RenderSettings::skyReflection ? kSkyReflection : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
                           variant & def->keywords, world, {}};

@@ -133,6 +133,8 @@ class Texture {
   mutable unsigned generation_ = 0;  // context the GL texture belongs to
   mutable TextureWrapMode appliedWrap_ = TextureWrapMode::Repeat;
   mutable FilterMode appliedFilter_ = FilterMode::Bilinear;
+  // filterMode as drawn: trilinear only while RenderSettings::trilinearFiltering allows it.
+  FilterMode DrawnFilter() const;
   mutable bool samplerApplied_ = false;
 };
 
@@ -627,6 +629,12 @@ struct RenderSettings {
   // Darkening of walls near y = 0 (contact shading): height over which it fades, and strength.
   static inline float contactShadeHeight = 2.f;
   static inline float contactShadeStrength = 0.35f;
+  // Quality of the lit shading, which a weak GPU may lower: the sun's highlights, the sky's
+  // gradient in reflections (off: the horizon's colour), blending between the mipmap levels of
+  // trilinear textures (off: the nearest level, bilinear).
+  static inline bool specular = true;
+  static inline bool skyReflection = true;
+  static inline bool trilinearFiltering = true;
 
   static void Reset();
 };

@@ -108,6 +108,12 @@ uniform vec4 _DecalTex_ST;
 uniform highp sampler2DShadow _ShadowMap;
 #endif
 
+// A power of five by multiplication: the software renderer makes pow() a logarithm and an exponential.
+float Pow5(float x) {
+  float x2 = x * x;
+  return x2 * x2 * x;
+}
+
 vec3 Ambient(vec3 n) {
   vec3 c = mix(_AmbientEquator.rgb, _AmbientSky.rgb, max(n.y, 0.0));
   return mix(c, _AmbientGround.rgb, max(-n.y, 0.0));
@@ -176,18 +182,26 @@ void main() {
 #endif
 
   vec3 f0 = mix(vec3(0.04), albedo.rgb, metallic);
+#ifdef SPECULAR
   vec3 h = normalize(l + v);
   float shininess = exp2(gloss * 10.0 + 1.0);
-  vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(l, h), 0.0), 5.0);
+  vec3 fresnel = f0 + (1.0 - f0) * Pow5(1.0 - max(dot(l, h), 0.0));
   vec3 specular = fresnel * ((shininess + 8.0) * 0.125 * pow(max(dot(n, h), 0.0), shininess));
+#else
+  vec3 specular = vec3(0.0);
+#endif
 
   float wall = 1.0 - max(n.y, 0.0);
   float contact = 1.0 - _ContactParams.y * wall * (1.0 - clamp(vWorldPos.y * _ContactParams.x, 0.0, 1.0));
   vec3 ambient = Ambient(n) * contact;
 
   float ndv = max(dot(n, v), 0.0);
-  vec3 envFresnel = f0 + (max(vec3(gloss), f0) - f0) * pow(1.0 - ndv, 5.0);
+  vec3 envFresnel = f0 + (max(vec3(gloss), f0) - f0) * Pow5(1.0 - ndv);
+#ifdef SKY_REFLECTION
   vec3 env = mix(ambient, SkyColor(reflect(-v, n)) * contact, gloss * gloss);
+#else
+  vec3 env = mix(ambient, _SkyHorizon.rgb * contact, gloss * gloss);  // the horizon for the whole sky
+#endif
 
   vec3 color = albedo.rgb * (1.0 - metallic) * (ambient + direct + local) + specular * direct + env * envFresnel;
   // A soft shoulder instead of a hard clip keeps sunlit pale walls from going flat white.
@@ -346,7 +360,8 @@ std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
   const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
-                                              kPointLightCount | kLampClip;
+                                              kPointLightCount | kLampClip | kSpecular |
+                                              kSkyReflection;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -402,7 +417,8 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
   if (es) variant &= ~kLampClip;  // no clip distances in GLSL ES 3.0
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
-                                  std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"}})
+                                  std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
+                                  std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

@@ -20,6 +20,9 @@ inline constexpr unsigned kPointLightCountShift = 6, kPointLightCount = 3u << kP
 inline constexpr int kMaxPointLights = 4;
 // Only what lies inside a box is drawn (the part of a big mesh the lamps reach); desktop GL only.
 inline constexpr unsigned kLampClip = 256;
+// Parts of the lit shading a weak GPU may go without (RenderSettings): highlights of the sun, and
+// the sky's gradient in reflections (without it the horizon's colour is reflected).
+inline constexpr unsigned kSpecular = 512, kSkyReflection = 1024;
 inline constexpr unsigned PointLightVariant(int count) {
   return count > 0 ? kPointLights | (static_cast<unsigned>(count - 1) << kPointLightCountShift) : 0u;
 }

@@ -25,11 +25,16 @@ int Wrap(int i, int size, TextureWrapMode mode) {
 
 Texture::~Texture() = default;
 
+FilterMode Texture::DrawnFilter() const {
+  return filterMode == FilterMode::Trilinear && !RenderSettings::trilinearFiltering ? FilterMode::Bilinear : filterMode;
+}
+
 void Texture::ApplySamplerState(bool hasMips) const {
-  if (samplerApplied_ && appliedWrap_ == wrapMode && appliedFilter_ == filterMode) return;
+  const FilterMode filter = DrawnFilter();
+  if (samplerApplied_ && appliedWrap_ == wrapMode && appliedFilter_ == filter) return;
   const GLint wrap = wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
-  switch (filterMode) {
+  switch (filter) {
     case FilterMode::Point:
       minFilter = hasMips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
       magFilter = GL_NEAREST;
@@ -46,7 +51,7 @@ void Texture::ApplySamplerState(bool hasMips) const {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
   appliedWrap_ = wrapMode;
-  appliedFilter_ = filterMode;
+  appliedFilter_ = filter;
   samplerApplied_ = true;
 }
 
@@ -329,7 +334,7 @@ unsigned Texture2D::GetNativeTexturePtr() const {
   if (!gpu::Ready()) return 0;
   if (dirty_ || !Alive(generation_) || !glTexture_) {
     Upload();
-  } else if (!samplerApplied_ || appliedWrap_ != wrapMode || appliedFilter_ != filterMode) {
+  } else if (!samplerApplied_ || appliedWrap_ != wrapMode || appliedFilter_ != DrawnFilter()) {
     gpu::BindTexture(gpu::kScratchUnit, glTexture_);
     ApplySamplerState(mipChain_);
   }
@@ -401,7 +406,7 @@ bool RenderTexture::IsCreated() const { return fbo_ != 0 && Alive(generation_); 
 
 unsigned RenderTexture::GetNativeTexturePtr() const {
   if (!IsCreated() && !const_cast<RenderTexture*>(this)->Create()) return 0;
-  if (appliedWrap_ != wrapMode || appliedFilter_ != filterMode) {
+  if (appliedWrap_ != wrapMode || appliedFilter_ != DrawnFilter()) {
     gpu::BindTexture(gpu::kScratchUnit, glTexture_);
     ApplySamplerState(false);
   }

@@ -390,6 +390,37 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
   }
 }
 
+// The lit shading's quality settings take effect on the next frame: without specular the sun's
+// highlight on a glossy ground goes, without the sky's reflection a mirror shows the horizon's
+// colour where it showed the sky's zenith.
+TEST_F(CameraTest, QualitySettingsDropTheHighlightAndTheSkyInReflections) {
+  RenderSettings::ambientIntensity = 0.2f;
+  RenderSettings::skyColor = Color::blue;
+  RenderSettings::horizonColor = Color::red;
+  Camera* cam = AddCamera({0, 4, -4});
+  cam->transform()->SetEulerAngles({45, 0, 0});
+  Light* sun = AddSun({45, 180, 0});  // shining towards the camera, so the ground mirrors it
+  sun->shadows = LightShadows::None;
+  MeshRenderer* ground = AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray);
+  ground->sharedMaterial()->SetFloat("_Glossiness", 0.9f);
+  const int x = kWidth / 2, y = kHeight / 2;
+  Step();
+  const Color32 full = ReadPixel(x, y);
+  RenderSettings::specular = false;
+  Step();
+  const Color32 dull = ReadPixel(x, y);
+  EXPECT_LT(dull.g + 40, full.g) << "the highlight is gone";
+  sun->intensity = 0;  // the reflection alone: the sky above is blue, the horizon red
+  RenderSettings::specular = true;
+  Step();
+  const Color32 sky = ReadPixel(x, y);
+  RenderSettings::skyReflection = false;
+  Step();
+  const Color32 horizon = ReadPixel(x, y);
+  EXPECT_GT(sky.b, sky.r);
+  EXPECT_GT(horizon.r, horizon.b);
+}
+
 TEST_F(CameraTest, EmissionShowsTheColourWithoutAnyLight) {
   RenderSettings::ambientIntensity = 0;
   AddCamera();
