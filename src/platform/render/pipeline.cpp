@@ -663,25 +663,51 @@ Bounds ConeBounds(Vector3 apex, Vector3 dir, float range, float halfAngle) {
   return b;
 }
 
+// A light as the shader gets it; lamps side by side that look the same way (a car's pair of
+// reverse lamps) become one of their summed colour between them, which lights the street alike
+// from a few metres on and costs the shader's loop half as much.
+struct PickedLight {
+  LightType type;
+  Vector3 position, direction;
+  Color color;  // times intensity
+  float range, spotAngle, weight;
+};
+
+bool Merges(const PickedLight& a, const Light& l, Vector3 p, Vector3 d) {
+  return a.type == l.type && Vector3::Distance(a.position, p) < 0.25f * l.range &&
+         std::fabs(a.range - l.range) < 0.05f * l.range && std::fabs(a.spotAngle - l.spotAngle) < 2.0f &&
+         (l.type != LightType::Spot || Vector3::Dot(a.direction, d) > 0.995f);
+}
+
 int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<Lamp>& lamps) {
   const Frustum frustum = FrustumOf(v.viewProj);
-  std::vector<std::pair<float, const Light*>> found;
+  std::vector<PickedLight> picked;
   for (const Light* l : Light::All()) {
     if (l->type == LightType::Directional || l->cullingMask == 0 || l->intensity <= 0 || l->range <= 0) continue;
-    const Vector3 p = l->transform()->position();
+    const Vector3 p = l->transform()->position(), d = l->transform()->forward();
     if (!Visible(frustum, Bounds(p, Vector3::one * (2 * l->range)))) continue;
-    found.emplace_back(Vector3::Distance(p, v.position) - l->range, l);
+    const Color c = l->color * l->intensity;
+    auto same = std::find_if(picked.begin(), picked.end(), [&](const PickedLight& a) { return Merges(a, *l, p, d); });
+    if (same == picked.end()) {
+      picked.push_back({l->type, p, d, c, l->range, l->spotAngle, l->intensity});
+      continue;
+    }
+    const float w = same->weight + l->intensity;
+    same->position = (same->position * same->weight + p * l->intensity) / w;
+    same->color = same->color + c;
+    same->weight = w;
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const int count = std::min(static_cast<int>(found.size()), kMaxPointLights);
+  std::sort(picked.begin(), picked.end(), [&](const PickedLight& a, const PickedLight& b) {
+    return Vector3::Distance(a.position, v.position) - a.range < Vector3::Distance(b.position, v.position) - b.range;
+  });
+  const int count = std::min(static_cast<int>(picked.size()), kMaxPointLights);
   for (int i = 0; i < count; ++i) {
-    const Light& l = *found[i].second;
-    const Vector3 p = l.transform()->position(), d = l.transform()->forward();
+    const PickedLight& l = picked[i];
+    const Vector3 p = l.position, d = l.direction;
     Lamp lamp{p, l.range, Bounds(p, Vector3::one * (2 * l.range))};
     u.pointPos[i][0] = p.x, u.pointPos[i][1] = p.y, u.pointPos[i][2] = p.z;
     u.pointPos[i][3] = 1.0f / (l.range * l.range);
-    u.pointColor[i][0] = l.color.r * l.intensity, u.pointColor[i][1] = l.color.g * l.intensity;
-    u.pointColor[i][2] = l.color.b * l.intensity;
+    u.pointColor[i][0] = l.color.r, u.pointColor[i][1] = l.color.g, u.pointColor[i][2] = l.color.b;
     u.pointDir[i][0] = d.x, u.pointDir[i][1] = d.y, u.pointDir[i][2] = d.z;
     if (l.type == LightType::Spot) {
       const float angle = Mathf::Deg2Rad * std::clamp(l.spotAngle, 1.0f, 179.0f);
