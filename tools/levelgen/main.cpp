@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
     usedStops.insert(c);
 
     Course course;
-    char name[16];
+    char name[24];  // room for any int, so the name is never cut
     std::snprintf(name, sizeof name, "Level%02d", level + 1);
     course.name = name;
     course.carStop = spots[a].stop->id;
