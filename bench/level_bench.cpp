@@ -3,6 +3,7 @@
 //   level_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -41,6 +42,12 @@ struct LevelFixture {
   std::string dir;
   std::unique_ptr<Engine> engine;
 };
+
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 // The course with the most traffic.
 int BusiestLevel() {
@@ -92,6 +99,7 @@ void BM_LevelFrame(benchmark::State& state) {
   Graphics::SetPassTiming(true);
   double ms[static_cast<int>(Graphics::Pass::Count)] = {};
   double triangles = 0, shadowTriangles = 0;
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     f.engine->Step(1.f / 60.f);
     for (int p = 0; p < static_cast<int>(Graphics::Pass::Count); ++p)
@@ -107,6 +115,9 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["triangles"] = triangles / n;
   state.counters["shadowTriangles"] = shadowTriangles / n;
   state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  // Every thread's CPU time (the renderer's included) per frame: steadier than wall time when
+  // other work shares the machine.
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / n;
   Display::Close();
   Graphics::SetRenderScale(1.f);
 }
@@ -118,6 +129,34 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3)
     ->UseRealTime();
+
+// The city's shadows, drawn once into the baked map when the level's first frame is drawn: the
+// time of one bake (a sun turned by a hair bakes again).
+void BM_BakeCityShadows(benchmark::State& state) {
+  LevelFixture f(1);
+  if (!Display::Open(1280, 720, true)) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  f.engine->LoadScene(1);
+  f.engine->StepFrames(2);
+  Light* sun = nullptr;
+  for (Light* l : Light::All())
+    if (l->type == LightType::Directional) sun = l;
+  if (!sun) {
+    state.SkipWithError("no sun");
+    return;
+  }
+  const Quaternion rotation = sun->transform()->rotation();
+  int bakes = 0;
+  for (auto _ : state) {
+    sun->transform()->SetRotation(bakes++ % 2 ? rotation : rotation * Quaternion::Euler(1e-3f, 0, 0));
+    f.engine->Step(1.f / 60.f);
+    state.SetIterationTime(Graphics::lastBakeMilliseconds() / 1000.0);
+  }
+  Display::Close();
+}
+BENCHMARK(BM_BakeCityShadows)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

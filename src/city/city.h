@@ -49,6 +49,7 @@ class CityBuilder {
   void BuildBlock(int block, Transform* root, Parts& parts) const;
   void BuildWalls(Transform* root) const;
   void BuildSun(Transform* root) const;
+  static void MarkStatic(Transform* t);
 
   std::shared_ptr<const CityData> data_;
   CityView view_;

@@ -291,8 +291,15 @@ GameObject* CityBuilder::Build(Transform* parent) const {
   for (int i = 0; i < static_cast<int>(data_->blocks.size()); ++i) BuildBlock(i, root->transform(), parts);
   BuildWalls(root->transform());
   BuildSun(root->transform());
+  MarkStatic(root->transform());
   engine.EndConstruction();
   return root;
+}
+
+// Nothing of the city ever moves: the renderer draws its shadows once.
+void CityBuilder::MarkStatic(Transform* t) {
+  t->gameObject()->isStatic = true;
+  for (int i = 0; i < t->childCount(); ++i) MarkStatic(t->GetChild(i));
 }
 
 void CityBuilder::BuildGround(Transform* root) const {

@@ -17,6 +17,8 @@ class GameObject final : public Object {
   std::string name;
   std::string tag = "Untagged";
   int layer = 0;  // 0..31
+  // Never moves nor changes while active (the city): the renderer draws its shadows once and keeps them.
+  bool isStatic = false;
 
   Transform* transform() { return &transform_; }
   const Transform* transform() const { return &transform_; }

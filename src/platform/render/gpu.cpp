@@ -14,7 +14,7 @@ struct State {
   bool es = false;
   unsigned generation = 0;
   GLuint program = 0;
-  std::array<GLuint, 8> textures{};
+  std::array<GLuint, 16> textures{};  // by unit (ES 3.0 has 16 for fragment shaders)
   int activeUnit = -1;
   int blend = -1;
   int depthTest = -1, depthWrite = -1;
@@ -82,6 +82,7 @@ Program Link(const ShaderDefinition& def, unsigned variant) {
   if (GLuint block = glGetUniformBlockIndex(prog, "Frame"); block != GL_INVALID_INDEX)
     glUniformBlockBinding(prog, block, 0);
   if (GLint shadow = glGetUniformLocation(prog, "_ShadowMap"); shadow >= 0) glUniform1i(shadow, kShadowUnit);
+  if (GLint baked = glGetUniformLocation(prog, "_BakedShadowMap"); baked >= 0) glUniform1i(baked, kBakedShadowUnit);
   int unit = 1;
   for (const auto& prop : def.properties) {
     Program::MaterialUniform u{&prop, Shader::PropertyToID(prop.name), glGetUniformLocation(prog, prop.name), -1, 0};

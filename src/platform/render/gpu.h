@@ -13,7 +13,8 @@
 
 namespace gpu {
 
-inline constexpr int kShadowUnit = 7;
+inline constexpr int kShadowUnit = 7;       // the frame's shadow map
+inline constexpr int kBakedShadowUnit = 8;  // the baked one of static casters
 inline constexpr int kScratchUnit = 0;  // uploads; material textures use units 1..6
 
 // A current context exists.
@@ -85,7 +86,15 @@ void ApplyMaterial(const Program& program, const Material* material);
 // The per-frame uniform block shared by the mesh shaders (binding point 0).
 struct FrameUniforms {
   float viewProj[16];
-  float shadowMatrix[16];
+  // Shadow maps (pipeline.cpp): a point meets the ground at p.xz - shadowGround.xy * p.y; the
+  // frame's map has uv = ground * shadowST.xy + shadowST.zw and depth = height * shadowDepth.x +
+  // shadowDepth.y, the baked one bakedShadowST and shadowDepth.zw; shadowGround.z is the normal
+  // offset of baked lookups. shadowRect: the ground (x0, z0, x1, z1) the moving casters shade.
+  float shadowGround[4];
+  float shadowST[4];
+  float bakedShadowST[4];
+  float shadowDepth[4];
+  float shadowRect[4];
   float cameraPos[4];
   float lightDir[4];      // towards the light; w: shadow strength
   float lightColor[4];
@@ -96,7 +105,7 @@ struct FrameUniforms {
   float skyHorizon[4];
   float skyBottom[4];
   float fog[4];           // rgb; a: density (0 off)
-  float shadowParams[4];  // texel (uv), normal offset (world), fade start, fade end
+  float shadowParams[4];  // the frame's map: texel (uv), normal offset (world), fade start, fade end
   float contactParams[4]; // 1 / height, strength
   // The few point and spot lights of the view (kMaxPointLights); the variant holds their count.
   float pointPos[4][4];    // xyz; w: 1 / range^2

@@ -2,6 +2,7 @@
 // map of the directional light, the sky, lens flares and transparent objects far to near.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -32,6 +33,8 @@ struct DrawItem {
   unsigned variant;  // shader keywords
   Bounds bounds;     // world box, for the lamps that reach it
   Bounds lit;        // with kPointLights: the part of the box the lamps reach
+  bool isStatic;     // of a static object
+  int scissor;       // -1, or the screen rectangle it is drawn in (RenderCamera's list)
 };
 
 struct InstancedProperty {
@@ -186,7 +189,7 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
                          (RenderSettings::skyReflection ? kSkyReflection : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords, world, {}};
+                          variant & def->keywords, world, {}, r->gameObject()->isStatic, -1};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -212,7 +215,7 @@ void Sort(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
 }
 
 bool SameBatch(const DrawItem& a, const DrawItem& b) {
-  return a.shader == b.shader && a.mesh == b.mesh && a.submesh == b.submesh && a.mirrored == b.mirrored &&
+  return a.scissor == b.scissor && a.shader == b.shader && a.mesh == b.mesh && a.submesh == b.submesh && a.mirrored == b.mirrored &&
          a.queue == b.queue && a.variant == b.variant && a.material->doubleSided == b.material->doubleSided &&
          (a.material == b.material || (a.hash == b.hash && a.material->BatchSignature() == b.material->BatchSignature()));
 }
@@ -355,36 +358,115 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp) {
+// Items with a scissor index are second pictures of surfaces already drawn, drawn only inside
+// that rectangle of `scissors` and leaving the depth as it is.
+void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp,
+               const std::vector<Viewport>& scissors = {}) {
   if (items.empty()) return;
   UploadInstances(items);
-  gpu::SetDepth(true, !blend);
+  gpu::SetDepth(true, !blend && scissors.empty());
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && SameBatch(items[i], items[j])) ++j;
-    if (!blend && (items[i].variant & kPointLights))
-      DrawLampSplit(items, i, j, pass, v, vp);
-    else
+    if (items[i].scissor >= 0) {
+      const Viewport& r = scissors[items[i].scissor];
+      gpu::SetScissor(true, r.x, r.y, r.width, r.height);
       DrawBatch(items[i], items[i].variant, i, j - i, blend, pass);
+      gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
+    } else if (!blend && (items[i].variant & kPointLights)) {
+      DrawLampSplit(items, i, j, pass, v, vp);
+    } else {
+      DrawBatch(items[i], items[i].variant, i, j - i, blend, pass);
+    }
     i = j;
   }
   glBindVertexArray(0);
 }
 
 // ---- shadows ---------------------------------------------------------------------------------------
+//
+// Two shadow maps, both parallel projections along the sun's rays onto the ground plane: a point
+// is looked up where its ray meets y = 0 and its depth is its height, the highest caster on a ray
+// being the nearest to the sun (the lit shader needs a few multiply-adds per map). The baked map
+// holds the static casters (GameObject::isStatic, the city) of the whole scene: it is drawn once
+// and kept while they and the sun stay as they are. The frame's map holds the moving casters (the
+// cars, the passenger) near the camera and is drawn every frame; receivers that none of its
+// casters' shadows reach skip it.
 
-struct ShadowMap {
-  GLuint fbo = 0, texture = 0, dummy = 0;
-  int resolution = 0;
-  unsigned generation = 0;
+constexpr float kBakedTexel = 0.2f;      // metres of ground per texel of the baked map
+constexpr int kBakedMaxSize = 4096;      // texels on a side, whatever the scene's size
+constexpr float kFrameMinTexel = 0.0625f;  // the frame's map gets no sharper than this
+constexpr float kMinSunHeight = 0.1f;    // a lower sun casts no shadows: they would reach for miles
+
+struct DepthMap {
+  GLuint fbo = 0, texture = 0;
+  int width = 0, height = 0;
 };
-ShadowMap g_shadow;
 
-GLuint MakeDepthTexture(int size) {
+struct ShadowState {
+  DepthMap frame, baked;
+  GLuint dummy = 0;
+  unsigned generation = 0;
+  std::size_t bakedKey = 0;  // the static casters and sun the baked map holds; 0: none
+  unsigned bakedMask = 0;    // their layers
+  Vector4 bakedST;
+  Vector2 bakedDepth;
+  float bakedTexel = 0;
+};
+ShadowState g_shadow;
+int g_bakes = 0;
+double g_bakeMs = 0;
+
+// A new engine starts with nothing baked (its objects may sit where old ones were).
+const bool kShadowResetHook = (Engine::AddResetHook([] { g_shadow.bakedKey = 0; }), true);
+
+Vector2 Ground(const Vector3& p, Vector2 slope) { return {p.x - slope.x * p.y, p.z - slope.y * p.y}; }
+
+// The ground rectangle (x0, z0, x1, z1) that a box's shadow can fall on.
+Vector4 GroundRect(const Bounds& b, Vector2 slope) {
+  Vector4 r{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
+  const Vector3 lo = b.min(), hi = b.max();
+  for (float x : {lo.x, hi.x})
+    for (float y : {lo.y, hi.y})
+      for (float z : {lo.z, hi.z}) {
+        const Vector2 g = Ground({x, y, z}, slope);
+        r = {std::min(r.x, g.x), std::min(r.y, g.y), std::max(r.z, g.x), std::max(r.w, g.y)};
+      }
+  return r;
+}
+Vector4 Union(const Vector4& a, const Vector4& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
+}
+bool Overlap(const Vector4& a, const Vector4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
+
+// A map over the ground rectangle (x0, z0)..(x1, z1) holding heights y0..y1.
+struct GroundProjection {
+  Vector2 slope;
+  float x0 = 0, z0 = 0, x1 = 1, z1 = 1, y0 = 0, y1 = 1;
+
+  Vector4 ST() const { return {1 / (x1 - x0), 1 / (z1 - z0), -x0 / (x1 - x0), -z0 / (z1 - z0)}; }
+  Vector2 Depth() const { return {-1 / (y1 - y0), y1 / (y1 - y0)}; }
+  // Clip space of the casters drawn into it: uv and depth, doubled and moved to -1..1.
+  Matrix4x4 ViewProj() const {
+    const Vector4 st = ST();
+    const Vector2 d = Depth();
+    Matrix4x4 m;
+    m(0, 0) = 2 * st.x, m(0, 1) = -2 * st.x * slope.x, m(0, 3) = 2 * st.z - 1;
+    m(1, 1) = -2 * st.y * slope.y, m(1, 2) = 2 * st.y, m(1, 3) = 2 * st.w - 1;
+    m(2, 1) = 2 * d.x, m(2, 3) = 2 * d.y - 1;
+    m(3, 3) = 1;
+    return m;
+  }
+};
+
+GLuint MakeDepthTexture(int width, int height, bool sixteenBits) {
   GLuint t = 0;
   glGenTextures(1, &t);
   gpu::BindTexture(gpu::kScratchUnit, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  if (sixteenBits)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -394,26 +476,38 @@ GLuint MakeDepthTexture(int size) {
   return t;
 }
 
-void EnsureShadowResources(int resolution) {
-  if (g_shadow.generation != gpu::Generation()) g_shadow = ShadowMap{0, 0, 0, 0, gpu::Generation()};
-  if (!g_shadow.dummy) {
-    g_shadow.dummy = MakeDepthTexture(1);
-    const GLuint one = 0xffffffffu;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+void FreeMap(DepthMap& map) {
+  if (map.texture) {
+    gpu::ForgetTexture(map.texture);
+    glDeleteTextures(1, &map.texture);
   }
-  if (resolution <= 0 || g_shadow.resolution == resolution) return;
-  if (g_shadow.texture) {
-    gpu::ForgetTexture(g_shadow.texture);
-    glDeleteTextures(1, &g_shadow.texture);
-  }
-  if (!g_shadow.fbo) glGenFramebuffers(1, &g_shadow.fbo);
-  g_shadow.texture = MakeDepthTexture(resolution);
-  g_shadow.resolution = resolution;
-  gpu::BindFramebuffer(g_shadow.fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g_shadow.texture, 0);
+  if (map.fbo) glDeleteFramebuffers(1, &map.fbo);
+  map = DepthMap{};
+}
+
+void EnsureMap(DepthMap& map, int width, int height, bool sixteenBits) {
+  if (map.texture && map.width == width && map.height == height) return;
+  FreeMap(map);
+  glGenFramebuffers(1, &map.fbo);
+  map.texture = MakeDepthTexture(width, height, sixteenBits);
+  map.width = width, map.height = height;
+  gpu::BindFramebuffer(map.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
+}
+
+void EnsureShadowResources() {
+  if (g_shadow.generation != gpu::Generation()) {
+    g_shadow = ShadowState{};
+    g_shadow.generation = gpu::Generation();
+  }
+  if (!g_shadow.dummy) {
+    g_shadow.dummy = MakeDepthTexture(1, 1, false);
+    const GLuint one = 0xffffffffu;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+  }
 }
 
 const Light* Sun() {
@@ -425,71 +519,24 @@ const Light* Sun() {
   return best;
 }
 
-struct ShadowSetup {
-  Matrix4x4 lightViewProj;
-  float worldTexel = 0;
-  bool enabled = false;
-};
-
-// Fits the light's ortho box around the slice of the view that gets shadows, snapped to texels so
-// shadows do not swim as the camera moves.
-ShadowSetup PlanShadows(const Camera& cam, const Light& sun) {
-  ShadowSetup s;
-  const float nearZ = cam.nearClipPlane;
-  const float farZ = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
-  if (farZ <= nearZ) return s;
-  Vector3 corners[8];
-  int k = 0;
-  for (float z : {nearZ, farZ})
-    for (float x : {0.f, 1.f})
-      for (float y : {0.f, 1.f}) corners[k++] = cam.ViewportToWorldPoint({x, y, z});
-  Vector3 center = Vector3::zero;
-  for (const auto& c : corners) center += c / 8.0f;
-  float radius = 0;
-  for (const auto& c : corners) radius = std::max(radius, Vector3::Distance(c, center));
-  radius = std::ceil(radius);
-  const int res = std::max(RenderSettings::shadowResolution, 16);
-  const float texel = 2 * radius / res;
-  const Quaternion rot = sun.transform()->rotation();
-  const Vector3 right = rot * Vector3::right, up = rot * Vector3::up, forward = rot * Vector3::forward;
-  const float cx = Vector3::Dot(center, right), cy = Vector3::Dot(center, up);
-  center += right * (std::floor(cx / texel) * texel - cx) + up * (std::floor(cy / texel) * texel - cy);
-  // Casters up to this far towards the light still land in the map.
-  const float reach = radius + 150.0f;
-  const Vector3 eye = center - forward * reach;
-  const Matrix4x4 view = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::TRS(eye, rot, Vector3::one).inverse();
-  s.lightViewProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.0f, reach + radius) * view;
-  s.worldTexel = texel;
-  s.enabled = true;
-  return s;
+bool CastsShadow(const MeshRenderer* r) {
+  if (!r->castShadows) return false;
+  for (const auto& m : r->sharedMaterials())
+    if (m && !m->transparent()) return true;
+  return false;
 }
 
-void RenderShadowMap(const ShadowSetup& s, int mask, const View& v) {
-  const Frustum frustum = FrustumOf(s.lightViewProj);
-  std::vector<DrawItem> casters;
-  for (MeshRenderer* r : MeshRenderer::All()) {
-    if (!r->castShadows || !InMask(mask, r->gameObject()->layer)) continue;
-    const Mesh* mesh = MeshOf(r);
-    if (!mesh) continue;
-    bool opaque = false;
-    for (const auto& m : r->sharedMaterials()) opaque = opaque || (m && !m->transparent());
-    if (!opaque) continue;
-    const Matrix4x4 model = r->transform()->localToWorldMatrix();
-    const Bounds world = mesh->bounds().Transformed(model);
-    if (!Visible(frustum, world)) continue;
-    // What the camera does not draw casts no shadow.
-    if (r->cullDistance > 0 && world.SqrDistance(v.position) > r->cullDistance * r->cullDistance) continue;
-    const float depth = s.lightViewProj.MultiplyPoint(world.center).z;
-    casters.push_back({mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, depth, 0, 0, Determinant3(model) < 0, 0, world, {}});
-  }
-  const int res = g_shadow.resolution;
-  gpu::BindFramebuffer(g_shadow.fbo);
-  glViewport(0, 0, res, res);
+// Depth-only drawing of the casters; a texel wide border stays clear, so lookups off the map
+// (clamped to its edge) read as lit.
+void DrawCasters(std::vector<DrawItem>& casters, const DepthMap& map, const Matrix4x4& viewProj) {
+  gpu::BindFramebuffer(map.fbo);
+  glViewport(0, 0, map.width, map.height);
   gpu::SetScissor(false);
   gpu::SetDepth(true, true);
   glClear(GL_DEPTH_BUFFER_BIT);
   const gpu::Program* program = gpu::GetProgram(BuiltinShader("Hidden/Depth"));
   if (!program || casters.empty()) return;
+  gpu::SetScissor(true, 1, 1, map.width - 2, map.height - 2);
   // Nearest to the light first, so the depth test rejects what lies behind.
   std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
@@ -498,7 +545,7 @@ void RenderShadowMap(const ShadowSetup& s, int mask, const View& v) {
   });
   UploadInstances(casters);
   gpu::UseProgram(program->id);
-  glUniformMatrix4fv(program->Location("_LightViewProj"), 1, GL_FALSE, s.lightViewProj.m);
+  glUniformMatrix4fv(program->Location("_LightViewProj"), 1, GL_FALSE, viewProj.m);
   gpu::SetBlend(BlendMode::Off);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
@@ -519,6 +566,166 @@ void RenderShadowMap(const ShadowSetup& s, int mask, const View& v) {
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindVertexArray(0);
+  gpu::SetScissor(false);
+}
+
+DrawItem Caster(const Mesh* mesh, const Matrix4x4& model, const Bounds& world) {
+  return {mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, -world.max().y, 0, 0, Determinant3(model) < 0, 0, world,
+          {}, false, -1};
+}
+
+std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+// Draws the baked map again when the static casters or the sun changed since it was drawn.
+void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
+  std::size_t key = 1;
+  for (float f : {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w})
+    key = Mix(key, std::hash<float>{}(f));
+  unsigned mask = 0;
+  struct Static {
+    const Mesh* mesh;
+    Matrix4x4 model;
+  };
+  std::vector<Static> statics;
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->gameObject()->isStatic || !CastsShadow(r)) continue;
+    const Mesh* mesh = MeshOf(r);
+    if (!mesh) continue;
+    const Matrix4x4 model = r->transform()->localToWorldMatrix();
+    key = Mix(Mix(Mix(key, std::hash<const void*>{}(r)), std::hash<const void*>{}(mesh)), mesh->vertexCount());
+    for (float f : model.m) key = Mix(key, std::hash<float>{}(f));
+    mask |= 1u << r->gameObject()->layer;
+    statics.push_back({mesh, model});
+  }
+  if (statics.empty()) key = 0;
+  if (key == g_shadow.bakedKey) return;
+  g_shadow.bakedKey = key;
+  g_shadow.bakedMask = mask;
+  if (!key) {
+    FreeMap(g_shadow.baked);
+    return;
+  }
+  glFinish();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<DrawItem> casters;
+  GroundProjection p;
+  p.slope = slope;
+  Vector4 rect{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
+  p.y0 = Mathf::Infinity, p.y1 = -Mathf::Infinity;
+  for (const Static& s : statics) {
+    const Bounds world = s.mesh->bounds().Transformed(s.model);
+    rect = Union(rect, GroundRect(world, slope));
+    p.y0 = std::min(p.y0, world.min().y), p.y1 = std::max(p.y1, world.max().y);
+    casters.push_back(Caster(s.mesh, s.model, world));
+  }
+  // Room below the lowest caster for the ground it stands on, and a clear border round the map.
+  p.y0 -= 10, p.y1 += 1;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const int cap = std::min(kBakedMaxSize, static_cast<int>(maxSize));
+  const float texel = std::max(kBakedTexel, std::max(rect.z - rect.x, rect.w - rect.y) / (cap - 4));
+  const int width = std::min(cap, static_cast<int>(std::ceil((rect.z - rect.x) / texel)) + 4);
+  const int height = std::min(cap, static_cast<int>(std::ceil((rect.w - rect.y) / texel)) + 4);
+  p.x0 = rect.x - 2 * texel, p.z0 = rect.y - 2 * texel;
+  p.x1 = p.x0 + width * texel, p.z1 = p.z0 + height * texel;
+  EnsureMap(g_shadow.baked, width, height, true);
+  DrawCasters(casters, g_shadow.baked, p.ViewProj());
+  g_shadow.bakedST = p.ST();
+  g_shadow.bakedDepth = p.Depth();
+  g_shadow.bakedTexel = texel;
+  glFinish();
+  ++g_bakes;
+  g_bakeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct FrameShadows {
+  bool enabled = false;
+  std::vector<Vector4> shades;  // the ground (as rays meet it) each group of its casters shades
+  float low = 0, high = 0;      // the heights it holds casters in
+  Vector4 st;
+  Vector2 depth;
+  float texel = 0;
+};
+
+// The frame's map: fitted round the ground that the shadows of the moving casters (and, for a
+// camera that does not see all the static layers, the static ones) throw into the shaded part of
+// the view.
+FrameShadows RenderFrameShadows(const Camera& cam, Vector2 slope, bool useBaked, int mask) {
+  FrameShadows f;
+  const float nearZ = cam.nearClipPlane;
+  const float farZ = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
+  if (farZ <= nearZ) return f;
+  Vector4 view{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
+  float lowest = Mathf::Infinity;
+  for (float z : {nearZ, farZ})
+    for (float x : {0.f, 1.f})
+      for (float y : {0.f, 1.f}) {
+        const Vector3 c = cam.ViewportToWorldPoint({x, y, z});
+        const Vector2 g = Ground(c, slope);
+        view = Union(view, {g.x, g.y, g.x, g.y});
+        lowest = std::min(lowest, c.y);
+      }
+  const Vector3 eye = cam.transform()->position();
+  std::vector<DrawItem> casters;
+  Vector4 rect{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
+  GroundProjection p;
+  p.slope = slope;
+  p.y0 = lowest, p.y1 = -Mathf::Infinity;
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if ((useBaked && r->gameObject()->isStatic) || !InMask(mask, r->gameObject()->layer) || !CastsShadow(r)) continue;
+    const Mesh* mesh = MeshOf(r);
+    if (!mesh) continue;
+    const Matrix4x4 model = r->transform()->localToWorldMatrix();
+    const Bounds world = mesh->bounds().Transformed(model);
+    // Past the shadow distance the frame's shadows have faded out.
+    const Vector3 nearest{std::clamp(eye.x, world.min().x, world.max().x), std::clamp(eye.y, world.min().y, world.max().y),
+                          std::clamp(eye.z, world.min().z, world.max().z)};
+    if (Vector3::Distance(nearest, eye) > farZ) continue;
+    // What the camera does not draw casts no shadow.
+    if (r->cullDistance > 0 && world.SqrDistance(eye) > r->cullDistance * r->cullDistance) continue;
+    const Vector4 shade = GroundRect(world, slope);
+    if (!Overlap(shade, view)) continue;
+    rect = Union(rect, shade);
+    p.y0 = std::min(p.y0, world.min().y), p.y1 = std::max(p.y1, world.max().y);
+    casters.push_back(Caster(mesh, model, world));
+  }
+  const float lowestCaster = casters.empty() ? 0.f : std::min_element(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.bounds.min().y < b.bounds.min().y;
+  })->bounds.min().y;
+  if (casters.empty()) return f;
+  rect = {std::max(rect.x, view.x), std::max(rect.y, view.y), std::min(rect.z, view.z), std::min(rect.w, view.w)};
+  // Casters whose shadows touch make one group (a car of its parts).
+  for (const DrawItem& c : casters) {
+    Vector4 shade = GroundRect(c.bounds, slope);
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < f.shades.size(); ++i)
+        if (Overlap(f.shades[i], shade)) {
+          shade = Union(shade, f.shades[i]);
+          f.shades.erase(f.shades.begin() + static_cast<std::ptrdiff_t>(i));
+          merged = true;
+          break;
+        }
+    }
+    f.shades.push_back(shade);
+  }
+  f.low = lowestCaster - 1, f.high = p.y1;
+  p.y0 -= 1, p.y1 += 1;
+  // Square texels on a grid fixed in the world, so shadow edges hold still as the map follows.
+  const int res = std::max(RenderSettings::shadowResolution, 16);
+  const float side = std::max(rect.z - rect.x, rect.w - rect.y);
+  const float texel = std::max(kFrameMinTexel, std::exp2(std::ceil(std::log2(side / (res - 4)))));
+  const float cx = std::floor((rect.x + rect.z) * 0.5f / texel) * texel;
+  const float cz = std::floor((rect.y + rect.w) * 0.5f / texel) * texel;
+  p.x0 = cx - res * 0.5f * texel, p.x1 = cx + res * 0.5f * texel;
+  p.z0 = cz - res * 0.5f * texel, p.z1 = cz + res * 0.5f * texel;
+  EnsureMap(g_shadow.frame, res, res, false);
+  DrawCasters(casters, g_shadow.frame, p.ViewProj());
+  f.enabled = true;
+  f.st = p.ST();
+  f.depth = p.Depth();
+  f.texel = texel;
+  return f;
 }
 
 // ---- sky and flares --------------------------------------------------------------------------------
@@ -785,39 +992,101 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   const bool anyReceiver = std::any_of(opaque.begin(), opaque.end(), [](const DrawItem& d) { return d.variant & kShadows; });
 
   const Light* sun = Sun();
-  ShadowSetup shadows;
-  if (sun && anyReceiver && sun->shadows != LightShadows::None && sun->shadowStrength > 0) {
-    shadows = PlanShadows(cam, *sun);
-    if (shadows.enabled) {
-      EnsureShadowResources(std::max(RenderSettings::shadowResolution, 16));
-      gpu::PassTimer timer(Graphics::Pass::Shadow);
-      RenderShadowMap(shadows, cam.cullingMask, v);
-    }
-  } else {
-    EnsureShadowResources(0);
+  const Vector3 toLight = sun ? -(sun->transform()->rotation() * Vector3::forward) : Vector3::up;
+  const Vector2 slope{toLight.x / std::max(toLight.y, kMinSunHeight), toLight.z / std::max(toLight.y, kMinSunHeight)};
+  EnsureShadowResources();
+  FrameShadows frame;
+  bool baked = false;
+  if (sun && anyReceiver && sun->shadows != LightShadows::None && sun->shadowStrength > 0 && toLight.y >= kMinSunHeight) {
+    gpu::PassTimer timer(Graphics::Pass::Shadow);
+    BakeIfChanged(slope, sun->transform()->rotation());
+    baked = g_shadow.bakedKey && (static_cast<unsigned>(cam.cullingMask) & g_shadow.bakedMask) == g_shadow.bakedMask;
+    frame = RenderFrameShadows(cam, slope, baked, cam.cullingMask);
   }
-  // Receivers sample the map only when there is one; soft shadows take four samples.
-  const unsigned soft = shadows.enabled && sun->shadows == LightShadows::Soft ? kSoftShadows : 0;
+  // Receivers take the baked map, and the frame's map only where its casters' shadows can reach
+  // them; soft shadows take four samples of the frame's map. A static receiver (the street, a
+  // block) is drawn without it, then again with it inside the screen rectangles round the moving
+  // casters' shadows, so the rest of it pays nothing for them.
+  const unsigned soft = frame.enabled && sun->shadows == LightShadows::Soft ? kSoftShadows : 0;
+  std::vector<char> overlaid(opaque.size(), 0);
+  auto shaded = [&](const DrawItem& d) {
+    const Vector4 r = GroundRect(d.bounds, slope);
+    return std::any_of(frame.shades.begin(), frame.shades.end(), [&](const Vector4& s) { return Overlap(r, s); });
+  };
   for (auto* list : {&opaque, &transparent})
-    for (DrawItem& d : *list)
-      d.variant = shadows.enabled && (d.variant & kShadows) ? (d.variant | soft) & d.shader->keywords : d.variant & ~kShadows;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      DrawItem& d = (*list)[i];
+      if (!(d.variant & kShadows)) continue;
+      unsigned variant = (d.variant & ~kShadows) | (baked ? kBakedShadows : 0);
+      if (frame.enabled && shaded(d)) {
+        if (list == &opaque && d.isStatic)
+          overlaid[i] = 1;
+        else
+          variant |= kShadows | soft;
+      }
+      d.variant = variant & d.shader->keywords;
+    }
   gpu::FrameUniforms u{};
   std::vector<Lamp> lamps;
   if (PickPointLights(v, u, lamps) > 0)
     for (auto* list : {&opaque, &transparent}) ReachLamps(lamps, *list);
+  std::vector<Viewport> scissors;
+  std::vector<DrawItem> overlay;
+  // One rectangle round them all: each static receiver is drawn a second time at most once.
+  float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
+  for (const Vector4& shade : frame.shades)
+    // The box of points whose rays meet the ground in the shaded rectangle, on screen.
+    for (float gx : {shade.x, shade.z})
+      for (float gz : {shade.y, shade.w})
+        for (float h : {frame.low, frame.high}) {
+          const Vector4 c = v.viewProj * Vector4{gx + slope.x * h, h, gz + slope.y * h, 1};
+          if (c.w <= 1e-3f) {  // behind the camera: anywhere on screen
+            x0 = y0 = -Mathf::Infinity, x1 = y1 = Mathf::Infinity;
+            continue;
+          }
+          const float sx = (c.x / c.w * 0.5f + 0.5f) * vw, sy = (c.y / c.w * 0.5f + 0.5f) * vh;
+          x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        }
+  const auto pixel = [](float f, int size) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(size))); };
+  const int left = pixel(std::floor(x0) - 2, vw), right = pixel(std::ceil(x1) + 2, vw);
+  const int bottom = pixel(std::floor(y0) - 2, vh), top = pixel(std::ceil(y1) + 2, vh);
+  if (right > left && top > bottom) {
+    scissors.push_back({vx + left, vy + bottom, right - left, top - bottom});
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      if (!overlaid[i]) continue;
+      DrawItem copy = opaque[i];
+      copy.variant = (copy.variant | kShadows | soft | kShadowOverlay) & copy.shader->keywords;
+      copy.scissor = 0;
+      overlay.push_back(copy);
+    }
+  }
   Sort(opaque, transparent);
   OrderBatches(opaque);
+  std::vector<DrawItem> none;
+  Sort(overlay, none);
 
   std::copy(v.viewProj.m, v.viewProj.m + 16, u.viewProj);
-  const Matrix4x4 bias = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
-  const Matrix4x4 shadowMatrix = bias * shadows.lightViewProj;
-  std::copy(shadowMatrix.m, shadowMatrix.m + 16, u.shadowMatrix);
+  const float* frameST = &frame.st.x;
+  std::copy(frameST, frameST + 4, u.shadowST);
+  const float* bakedST = &g_shadow.bakedST.x;
+  std::copy(bakedST, bakedST + 4, u.bakedShadowST);
+  u.shadowGround[0] = slope.x, u.shadowGround[1] = slope.y;
+  u.shadowGround[2] = g_shadow.bakedTexel * 0.5f;
+  u.shadowDepth[0] = frame.depth.x, u.shadowDepth[1] = frame.depth.y;
+  u.shadowDepth[2] = g_shadow.bakedDepth.x, u.shadowDepth[3] = g_shadow.bakedDepth.y;
+  if (!frame.shades.empty()) {
+    // With room for the normal offset and the soft taps.
+    Vector4 all = frame.shades[0];
+    for (const Vector4& shade : frame.shades) all = Union(all, shade);
+    const float margin = 0.5f;
+    u.shadowRect[0] = all.x - margin, u.shadowRect[1] = all.y - margin;
+    u.shadowRect[2] = all.z + margin, u.shadowRect[3] = all.w + margin;
+  }
   u.cameraPos[0] = v.position.x, u.cameraPos[1] = v.position.y, u.cameraPos[2] = v.position.z;
   u.cameraPos[3] = v.orthographic ? 1.0f : 0.0f;
   if (sun) {
-    const Vector3 toLight = -(sun->transform()->rotation() * Vector3::forward);
     u.lightDir[0] = toLight.x, u.lightDir[1] = toLight.y, u.lightDir[2] = toLight.z;
-    u.lightDir[3] = shadows.enabled ? Mathf::Clamp01(sun->shadowStrength) : 0.0f;
+    u.lightDir[3] = frame.enabled || baked ? Mathf::Clamp01(sun->shadowStrength) : 0.0f;
     Copy4(u.lightColor, sun->color, sun->intensity);
   }
   Copy4(u.ambientSky, RenderSettings::ambientSkyColor, RenderSettings::ambientIntensity);
@@ -829,8 +1098,9 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   Copy4(u.fog, RenderSettings::fogColor);
   u.fog[3] = RenderSettings::fog ? RenderSettings::fogDensity : 0.0f;
   const float shadowFar = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
-  u.shadowParams[0] = 1.0f / std::max(g_shadow.resolution, 1);
-  u.shadowParams[1] = shadows.worldTexel;
+  // Soft shadows spread their taps over about as much ground as a texel of the baked map.
+  u.shadowParams[0] = std::max(kBakedTexel * 0.6f, frame.texel) * frame.st.x;
+  u.shadowParams[1] = frame.texel;
   u.shadowParams[2] = shadowFar * 0.8f;
   u.shadowParams[3] = shadowFar;
   if (RenderSettings::contactShadeHeight > 0) {
@@ -855,10 +1125,12 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClearFlags::Nothing: break;
   }
-  gpu::BindTexture(gpu::kShadowUnit, shadows.enabled ? g_shadow.texture : g_shadow.dummy);
+  gpu::BindTexture(gpu::kShadowUnit, frame.enabled ? g_shadow.frame.texture : g_shadow.dummy);
+  gpu::BindTexture(gpu::kBakedShadowUnit, baked ? g_shadow.baked.texture : g_shadow.dummy);
   {
     gpu::PassTimer timer(Graphics::Pass::Opaque);
     DrawItems(opaque, false, Graphics::Pass::Opaque, v, viewport);
+    DrawItems(overlay, false, Graphics::Pass::Opaque, v, viewport, scissors);
     if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
   }
   {
@@ -914,3 +1186,6 @@ void RenderFrame() {
 }
 
 }  // namespace pipeline
+
+int Graphics::shadowBakes() { return g_bakes; }
+double Graphics::lastBakeMilliseconds() { return g_bakeMs; }

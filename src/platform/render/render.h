@@ -657,6 +657,11 @@ long triangles(Pass pass);
 inline constexpr float kMinRenderScale = 0.25f;
 void SetRenderScale(float scale);
 float renderScale();
+// The shadows of static objects (GameObject::isStatic) are drawn once into a map of the whole
+// scene and kept while those objects and the sun stay as they are: the number of such bakes
+// since the program started, and the milliseconds the last one took (with a finish around it).
+int shadowBakes();
+double lastBakeMilliseconds();
 }  // namespace Graphics
 
 // ---------------------------------------------------------------------------------------------

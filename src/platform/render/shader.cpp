@@ -12,7 +12,11 @@ namespace {
 const char* const kFrameBlock = R"(
 layout(std140) uniform Frame {
   mat4 _ViewProj;
-  mat4 _ShadowMatrix;
+  vec4 _ShadowGround;
+  vec4 _ShadowST;
+  vec4 _BakedShadowST;
+  vec4 _ShadowDepth;
+  vec4 _ShadowRect;
   vec4 _CameraPos;
   vec4 _LightDir;
   vec4 _LightColor;
@@ -94,7 +98,8 @@ vec3 SkyColor(vec3 d) {
 )";
 
 // Metallic/gloss Blinn-Phong with hemispheric ambient, a faked sky reflection, contact shading of
-// walls near the ground, PCF shadows from the one directional light and optional fog.
+// walls near the ground, shadows from the one directional light (the baked map of the static
+// casters and the frame's map of the moving ones) and optional fog.
 const char* const kStandardFragment = R"(
 #ifdef MAIN_TEX
 uniform sampler2D _MainTex;
@@ -106,6 +111,9 @@ uniform vec4 _DecalTex_ST;
 #endif
 #ifdef SHADOWS
 uniform highp sampler2DShadow _ShadowMap;
+#endif
+#ifdef BAKED_SHADOWS
+uniform highp sampler2DShadow _BakedShadowMap;
 #endif
 
 // A power of five by multiplication: the software renderer makes pow() a logarithm and an exponential.
@@ -136,24 +144,42 @@ vec3 PointLights(vec3 n) {
 }
 #endif
 
-#ifdef SHADOWS
+#if defined(SHADOWS) || defined(BAKED_SHADOWS)
+// Both maps look a point up where its ray towards the sun meets the ground, with its height as
+// depth; the point first moves off its surface along the normal against shadow acne.
 float Shadow(vec3 n, float ndl) {
-  vec3 p = vWorldPos + n * _ShadowParams.y * (2.0 - ndl);
-  vec4 s = _ShadowMatrix * vec4(p, 1.0);
-  if (s.z >= 1.0 || s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0) return 1.0;
+  float lit = 1.0;
+  float push = 2.0 - ndl;
+#ifdef BAKED_SHADOWS
+  vec3 b = vWorldPos + n * (_ShadowGround.z * push);
+  lit = texture(_BakedShadowMap, vec3((b.xz - _ShadowGround.xy * b.y) * _BakedShadowST.xy + _BakedShadowST.zw,
+                                      b.y * _ShadowDepth.z + _ShadowDepth.w));
+#endif
+#ifdef SHADOWS
+  vec3 p = vWorldPos + n * (_ShadowParams.y * push);
+  vec3 s = vec3((p.xz - _ShadowGround.xy * p.y) * _ShadowST.xy + _ShadowST.zw, p.y * _ShadowDepth.x + _ShadowDepth.y);
 #ifdef SOFT_SHADOWS
   float t = _ShadowParams.x;
-  float lit = 0.25 * (texture(_ShadowMap, vec3(s.x - t, s.y - t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y - t, s.z)) +
-                      texture(_ShadowMap, vec3(s.x - t, s.y + t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y + t, s.z)));
+  float moving = 0.25 * (texture(_ShadowMap, vec3(s.x - t, s.y - t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y - t, s.z)) +
+                         texture(_ShadowMap, vec3(s.x - t, s.y + t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y + t, s.z)));
 #else
-  float lit = texture(_ShadowMap, s.xyz);
+  float moving = texture(_ShadowMap, s);
 #endif
+  // The moving casters' shadows fade out towards the shadow distance.
   float fade = clamp((distance(vWorldPos, _CameraPos.xyz) - _ShadowParams.z) / (_ShadowParams.w - _ShadowParams.z), 0.0, 1.0);
-  return mix(1.0, lit, _LightDir.w * (1.0 - fade));
+  lit = min(lit, mix(moving, 1.0, fade));
+#endif
+  return mix(1.0, lit, _LightDir.w);
 }
 #endif
 
 void main() {
+#ifdef SHADOW_OVERLAY
+  // A static surface drawn a second time over its first picture: only where a ray towards the
+  // sun meets the ground the moving casters shade.
+  vec2 ground = vWorldPos.xz - _ShadowGround.xy * vWorldPos.y;
+  if (any(lessThan(ground, _ShadowRect.xy)) || any(greaterThan(ground, _ShadowRect.zw))) discard;
+#endif
   vec3 n = normalize(vNormal);
   vec4 albedo = vColor;
 #ifdef MAIN_TEX
@@ -169,7 +195,7 @@ void main() {
   vec3 v = normalize(_CameraPos.xyz - vWorldPos);
   vec3 l = _LightDir.xyz;
   float ndl = max(dot(n, l), 0.0);
-#ifdef SHADOWS
+#if defined(SHADOWS) || defined(BAKED_SHADOWS)
   float shadow = ndl > 0.0 ? Shadow(n, ndl) : 1.0;
   vec3 direct = _LightColor.rgb * (ndl * shadow);
 #else
@@ -360,8 +386,8 @@ std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
   const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
-                                              kPointLightCount | kLampClip | kSpecular |
-                                              kSkyReflection;
+                                              kPointLightCount | kLampClip | kSpecular | kSkyReflection |
+                                              kBakedShadows | kShadowOverlay;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -418,7 +444,8 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
                                   std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
-                                  std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"}})
+                                  std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"},
+                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}, std::pair{kShadowOverlay, "SHADOW_OVERLAY"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

@@ -258,6 +258,43 @@ TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
   }
 }
 
+TEST_F(CameraTest, StaticCastersAreBakedOnceAndMovingOnesShadeEveryFrame) {
+  // Light falls down and towards +z. A static cube at x = -3 and a moving one at x = 0, both held
+  // above a static ground, shade it at z ~ 0.1..1.6; the ground at x = 2.5 is lit.
+  Camera* cam = AddCamera({0, 10, 0});
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  Light* sun = AddSun({60, 0, 0});
+  AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray)->gameObject()->isStatic = true;
+  AddObject(PrimitiveType::Cube, {-3, 1.5f, 0}, "Standard", Color::white)->gameObject()->isStatic = true;
+  MeshRenderer* moving = AddObject(PrimitiveType::Cube, {0, 1.5f, 0}, "Standard", Color::white);
+  auto green = [&](Vector3 p) {
+    const Vector3 s = cam->WorldToScreenPoint(p);
+    return ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y)).g;
+  };
+  const int bakes = Graphics::shadowBakes();
+  Step();
+  EXPECT_EQ(Graphics::shadowBakes(), bakes + 1);
+  const int lit = green({2.5f, 0, 1.3f});
+  EXPECT_LT(green({-3, 0, 1.3f}), lit * 3 / 4) << "under the static cube";
+  EXPECT_LT(green({0, 0, 1.3f}), lit * 3 / 4) << "under the moving cube";
+
+  // The moving cube's shadow follows it; the static one is not drawn again.
+  moving->transform()->SetPosition({2.5f, 1.5f, 0});
+  Step();
+  Step();
+  EXPECT_EQ(Graphics::shadowBakes(), bakes + 1);
+  EXPECT_LT(green({2.5f, 0, 1.3f}), lit * 3 / 4) << "the moving cube's shadow moved with it";
+  EXPECT_GT(green({0, 0, 1.3f}), lit - 4) << "and left the ground it shaded";
+  EXPECT_LT(green({-3, 0, 1.3f}), lit * 3 / 4) << "the baked shadow stays";
+
+  // Turning the sun bakes again: the static shadow now falls towards -z.
+  sun->transform()->SetEulerAngles({60, 180, 0});
+  Step();
+  EXPECT_EQ(Graphics::shadowBakes(), bakes + 2);
+  EXPECT_GT(green({-3, 0, 1.3f}), lit - 4);
+  EXPECT_LT(green({-3, 0, -1.3f}), lit * 3 / 4);
+}
+
 TEST_F(CameraTest, LensFlareGlowsUnlessDarkOrHidden) {
   struct Case {
     float brightness;
