@@ -646,6 +646,25 @@ bool Wanted(const std::string& value, std::string& out, std::string& why) {
   return true;
 }
 
+// Two fingers down where place(from) puts them, moved a step a frame to place(to), lifted there:
+// a pinch (the spread between them) or a twist (their angle round the centre).
+void QueueTwoFingers(std::vector<std::function<void()>>& pending, std::function<Vector2(float, int)> place,
+                     float from, float to, int frames) {
+  Input::InjectTouch(0, TouchPhase::Began, place(from, 0));
+  Input::InjectTouch(1, TouchPhase::Began, place(from, 1));
+  for (int k = 1; k <= frames; ++k) {
+    const float v = from + (to - from) * (static_cast<float>(k) / static_cast<float>(frames));
+    pending.push_back([place, v] {
+      Input::InjectTouch(0, TouchPhase::Moved, place(v, 0));
+      Input::InjectTouch(1, TouchPhase::Moved, place(v, 1));
+    });
+  }
+  pending.push_back([place, to] {
+    Input::InjectTouch(0, TouchPhase::Ended, place(to, 0));
+    Input::InjectTouch(1, TouchPhase::Ended, place(to, 1));
+  });
+}
+
 }  // namespace
 
 // ---- InputScript --------------------------------------------------------------------------------
@@ -835,20 +854,7 @@ bool InputScript::Execute(const ScriptStep& s) {
       auto place = [centre](float spread, int finger) {
         return centre + Vector2{finger == 0 ? -spread / 2 : spread / 2, 0};
       };
-      Input::InjectTouch(0, TouchPhase::Began, place(from, 0));
-      Input::InjectTouch(1, TouchPhase::Began, place(from, 1));
-      const int n = framesFor(s.seconds);
-      for (int k = 1; k <= n; ++k) {
-        const float spread = from + (to - from) * (static_cast<float>(k) / static_cast<float>(n));
-        pending_.push_back([place, spread] {
-          Input::InjectTouch(0, TouchPhase::Moved, place(spread, 0));
-          Input::InjectTouch(1, TouchPhase::Moved, place(spread, 1));
-        });
-      }
-      pending_.push_back([place, to] {
-        Input::InjectTouch(0, TouchPhase::Ended, place(to, 0));
-        Input::InjectTouch(1, TouchPhase::Ended, place(to, 1));
-      });
+      QueueTwoFingers(pending_, place, from, to, framesFor(s.seconds));
       return false;
     }
     case K::Twist: {
@@ -860,20 +866,7 @@ bool InputScript::Execute(const ScriptStep& s) {
         const float r = (finger == 0 ? -80.f : 80.f), a = angle * Mathf::Deg2Rad;
         return centre + Vector2{r * std::cos(a), r * std::sin(a)};
       };
-      Input::InjectTouch(0, TouchPhase::Began, place(0, 0));
-      Input::InjectTouch(1, TouchPhase::Began, place(0, 1));
-      const int n = framesFor(s.seconds);
-      for (int k = 1; k <= n; ++k) {
-        const float angle = degrees * (static_cast<float>(k) / static_cast<float>(n));
-        pending_.push_back([place, angle] {
-          Input::InjectTouch(0, TouchPhase::Moved, place(angle, 0));
-          Input::InjectTouch(1, TouchPhase::Moved, place(angle, 1));
-        });
-      }
-      pending_.push_back([place, degrees] {
-        Input::InjectTouch(0, TouchPhase::Ended, place(degrees, 0));
-        Input::InjectTouch(1, TouchPhase::Ended, place(degrees, 1));
-      });
+      QueueTwoFingers(pending_, place, 0, degrees, framesFor(s.seconds));
       return false;
     }
     case K::Type:
