@@ -258,6 +258,11 @@ class Builder {
   void Part(Transform* parent, PrimitiveType type, Vector3 position, Vector3 scale, Color color,
             Vector3 euler = {}) {
     GameObject* go = CreatePrimitive(type, "Mesh", parent);
+    // A passenger is a few hundred pixels tall at most: the usual 24 segments round a head or a
+    // button cost thousands of triangles a frame (cast into the shadows too) and show nothing
+    // that 12 or 8 do not.
+    const float across = type == PrimitiveType::Sphere ? std::max({scale.x, scale.y, scale.z}) : std::max(scale.x, scale.z);
+    go->GetComponent<MeshFilter>()->mesh = Mesh::Primitive(type, across >= 0.15f ? 12 : 8);
     go->transform()->SetLocalPosition(position);
     go->transform()->SetLocalEulerAngles(euler);
     go->transform()->SetLocalScale(scale);

@@ -112,6 +112,28 @@ TEST_F(PassengersTest, EachStandsOnTheGroundAndStaysUprightWhileWaiting) {
   }
 }
 
+TEST_F(PassengersTest, CoarseRoundPartsKeepTheFigure) {
+  for (int i = 0; i < Passengers::kCount; ++i) {
+    SCOPED_TRACE(Passengers::TemplateName(i));
+    Character* c = Place(i, {4.f * i, 0, 2}, 30.f * i);
+    Step(20);
+    const Bounds coarse = ModelBounds(c);
+    std::size_t triangles = 0, usual = 0;
+    // The same body with every round part at the primitives' usual detail.
+    for (MeshRenderer* r : c->animator->gameObject()->GetComponentsInChildren<MeshRenderer>()) {
+      auto& mesh = r->GetComponent<MeshFilter>()->mesh;
+      triangles += mesh->triangles().size() / 3;
+      for (PrimitiveType t : {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder, PrimitiveType::Cube})
+        if (mesh->name == Mesh::Primitive(t)->name) mesh = Mesh::Primitive(t);
+      usual += mesh->triangles().size() / 3;
+    }
+    const Bounds fine = ModelBounds(c);
+    EXPECT_LT(Vector3::Distance(coarse.min(), fine.min()), 0.005f);
+    EXPECT_LT(Vector3::Distance(coarse.max(), fine.max()), 0.005f);
+    EXPECT_LT(triangles * 4, usual) << "drawn and cast into the shadows every frame it is in view";
+  }
+}
+
 // ---- pictures ----------------------------------------------------------------------------------
 
 class PassengerPictureTest : public PassengersTest {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/render/gpu.h"
 
@@ -319,9 +320,8 @@ std::shared_ptr<Mesh> MakePlane() {
   return b.Build("Plane");
 }
 
-std::shared_ptr<Mesh> MakeCylinder() {
+std::shared_ptr<Mesh> MakeCylinder(int segments) {
   Builder b;
-  const int segments = 24;
   for (int side = 0; side < 2; ++side) {
     const float y = side ? 1.0f : -1.0f;
     for (int s = 0; s <= segments; ++s) {
@@ -344,17 +344,20 @@ std::shared_ptr<Mesh> MakeCylinder() {
   return b.Build("Cylinder");
 }
 
-std::shared_ptr<Mesh> MakeSphere() {
+// Two thirds as many rings as segments round (an even number, so the equator is a ring).
+std::shared_ptr<Mesh> MakeSphere(int segments) {
   Builder b;
-  Rings(b, 24, 16, 0.0f);
+  Rings(b, segments, (segments * 2 / 3 + 1) / 2 * 2, 0.0f);
   return b.Build("Sphere");
 }
 
-std::shared_ptr<Mesh> MakeCapsule() {
+std::shared_ptr<Mesh> MakeCapsule(int segments) {
   Builder b;
-  Rings(b, 24, 16, 0.5f);
+  Rings(b, segments, (segments * 2 / 3 + 1) / 2 * 2, 0.5f);
   return b.Build("Capsule");
 }
+
+constexpr int kRoundSegments = 24;
 
 }  // namespace
 
@@ -371,15 +374,15 @@ std::shared_ptr<Mesh> Mesh::Plane() {
   return m;
 }
 std::shared_ptr<Mesh> Mesh::Cylinder() {
-  static const auto m = MakeCylinder();
+  static const auto m = MakeCylinder(kRoundSegments);
   return m;
 }
 std::shared_ptr<Mesh> Mesh::Sphere() {
-  static const auto m = MakeSphere();
+  static const auto m = MakeSphere(kRoundSegments);
   return m;
 }
 std::shared_ptr<Mesh> Mesh::Capsule() {
-  static const auto m = MakeCapsule();
+  static const auto m = MakeCapsule(kRoundSegments);
   return m;
 }
 
@@ -393,6 +396,20 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
     case PrimitiveType::Quad: return Quad();
   }
   return Cube();
+}
+
+std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type, int segments) {
+  segments = std::clamp((segments + 3) / 4 * 4, 4, 64);
+  if (segments == kRoundSegments || (type != PrimitiveType::Sphere && type != PrimitiveType::Capsule &&
+                                     type != PrimitiveType::Cylinder))
+    return Primitive(type);
+  static std::map<std::pair<PrimitiveType, int>, std::shared_ptr<Mesh>> made;
+  auto& m = made[{type, segments}];
+  if (!m)
+    m = type == PrimitiveType::Sphere    ? MakeSphere(segments)
+        : type == PrimitiveType::Capsule ? MakeCapsule(segments)
+                                         : MakeCylinder(segments);
+  return m;
 }
 
 // ---- MeshRenderer ----------------------------------------------------------------------------------

@@ -312,6 +312,9 @@ class Mesh {
   static std::shared_ptr<Mesh> Sphere();
   static std::shared_ptr<Mesh> Capsule();
   static std::shared_ptr<Mesh> Primitive(PrimitiveType type);
+  // A round primitive with `segments` round it (made a multiple of 4, so its box stays the same)
+  // instead of the usual 24: small parts that look the same with a tenth of the triangles.
+  static std::shared_ptr<Mesh> Primitive(PrimitiveType type, int segments);
 
   // ---- used by the renderer ----
   // Binds the vertex array with current buffers (uploading changes); false without a context.

@@ -1,6 +1,8 @@
 // Meshes: the primitives' sizes and winding, built meshes, normals and submeshes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/render/render.h"
 
 namespace {
@@ -9,12 +11,22 @@ TEST(MeshTest, PrimitivesHaveTheUsualSizesAndFaceOutwards) {
   struct Case {
     PrimitiveType type;
     Vector3 size;
+    int segments = 0;  // the usual detail
   };
+  // Coarser round ones keep the box (and so the silhouette's extent) of the usual ones; a count
+  // that is no multiple of 4 would lose the widest points of the sphere and capsule.
   for (const Case c : {Case{PrimitiveType::Cube, {1, 1, 1}}, Case{PrimitiveType::Quad, {1, 1, 0}},
                        Case{PrimitiveType::Plane, {10, 0, 10}}, Case{PrimitiveType::Cylinder, {1, 2, 1}},
-                       Case{PrimitiveType::Sphere, {1, 1, 1}}, Case{PrimitiveType::Capsule, {1, 2, 1}}}) {
-    const auto mesh = Mesh::Primitive(c.type);
-    SCOPED_TRACE(mesh->name);
+                       Case{PrimitiveType::Sphere, {1, 1, 1}}, Case{PrimitiveType::Capsule, {1, 2, 1}},
+                       Case{PrimitiveType::Sphere, {1, 1, 1}, 8}, Case{PrimitiveType::Capsule, {1, 2, 1}, 8},
+                       Case{PrimitiveType::Cylinder, {1, 2, 1}, 12}, Case{PrimitiveType::Sphere, {1, 1, 1}, 6},
+                       Case{PrimitiveType::Capsule, {1, 2, 1}, 3}, Case{PrimitiveType::Cube, {1, 1, 1}, 8}}) {
+    const auto mesh = c.segments ? Mesh::Primitive(c.type, c.segments) : Mesh::Primitive(c.type);
+    SCOPED_TRACE(mesh->name + " " + std::to_string(c.segments));
+    if (c.segments) {
+      EXPECT_LE(mesh->triangles().size(), Mesh::Primitive(c.type)->triangles().size());
+      EXPECT_EQ(Mesh::Primitive(c.type, c.segments), mesh) << "made once, shared";
+    }
     EXPECT_NEAR(Vector3::Distance(mesh->bounds().size(), c.size), 0, 1e-3);
     EXPECT_NEAR(mesh->bounds().center.magnitude(), 0, 1e-4);
     const auto& v = mesh->vertices();
@@ -29,6 +41,7 @@ TEST(MeshTest, PrimitivesHaveTheUsualSizesAndFaceOutwards) {
     }
   }
   EXPECT_TRUE(Mesh::Quad()->normals()[0] == Vector3::back) << "a quad faces a camera looking down +Z";
+  EXPECT_EQ(Mesh::Primitive(PrimitiveType::Sphere, 24), Mesh::Sphere()) << "the usual detail is the usual mesh";
 }
 
 TEST(MeshTest, BuiltMeshesGetNormalsBoundsAndSubmeshes) {
