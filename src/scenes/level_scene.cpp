@@ -80,9 +80,9 @@ GameObject* BuildPlayerMarker() {
   item->size = {22, 22, 22};
   item->rotateWithObject = true;
   item->order = 3;
+  // No render target: the small map's view draws its picture straight into the UI.
   auto* cam = GameObject::Create("Minimap Camera", marker->transform())->AddComponent<MinimapCamera>();
   cam->viewSize = 170.f;
-  cam->renderTarget = std::make_shared<RenderTexture>(256, 256, 0);
   return marker;
 }
 
@@ -122,9 +122,9 @@ MinimapRenderer* BuildMinimap(RectTransform* root, GameObject* cityObject) {
   open->onClick.AddListener([panels] { panels->SetActiveBigPanel(true); });
   RectTransform* picture = Node(small, "Map");
   picture->Stretch(6, 6, 6, 6);
-  auto* smallImage = picture->gameObject()->AddComponent<RawImage>();
-  smallImage->raycastTarget = false;
-  renderer->display = smallImage;
+  auto* smallView = picture->gameObject()->AddComponent<MinimapView>();
+  smallView->raycastTarget = false;
+  renderer->display = smallView;
 
   RectTransform* big = Node(root, "BigMap");
   big->Stretch();

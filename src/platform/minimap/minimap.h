@@ -1,12 +1,14 @@
 #pragma once
 // The minimap: items (icons that follow scene objects), cameras that draw a top-down map around
-// their object into their render target, the renderer that shows one camera's picture in a raw
-// image, highlight lists and a compass.
+// their object, the renderer that shows one camera's picture in a view on the UI, highlight lists
+// and a compass.
 //
 // Drawing is cheap on purpose: the streets are static, so the map is a texture painted once
-// (MinimapRenderer::mapTexture over mapArea); a camera draws it as one rotated, cropped quad and
-// puts the route and the item icons on top, a handful of 2D draw calls instead of a 3D pass.
-// Cameras draw at Stage::Render order 50: after the 3D cameras, before the UI that shows them.
+// (MinimapRenderer::mapTexture over mapArea); a camera's picture is that texture as one rotated,
+// cropped quad with the route and the item icons on top, a handful of 2D quads instead of a 3D
+// pass. A MinimapView puts the picture straight into the UI pass, so the small map costs no pass of
+// its own; a camera with a render target draws into it at Stage::Render order 50 (after the 3D
+// cameras, before the UI that shows it), for a raw image.
 // Map sizes are in world metres; the map's up is +Z (north) unless a camera turns with its object.
 #include <memory>
 #include <vector>
@@ -66,12 +68,27 @@ class MinimapCamera : public Component {
 
   // Draws now into renderTarget (the frame's system calls this for every enabled camera).
   void Draw() const;
-  // Where a world point lands in the target, in pixels from its bottom-left corner.
+  // Where a world point lands in the target, in pixels from its bottom-left corner; in a picture
+  // of `size` pixels.
   Vector2 WorldToMap(Vector3 world) const;
+  Vector2 WorldToMap(Vector3 world, Vector2 size) const;
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
+};
+
+// A camera's picture in the view's rectangle, drawn with the rest of the UI and clipped to the
+// rectangle (the view puts a RectMask2D on its object); nothing while the camera is disabled or
+// inactive.
+class MinimapView : public Graphic {
+ public:
+  Ref<MinimapCamera> camera;
+
+  void Populate(UIMesh& mesh, const UIDrawContext& ctx) override;
+
+ protected:
+  void Awake() override;
 };
 
 // The level's one renderer: the map picture, the camera whose picture the small map shows, the
@@ -82,7 +99,7 @@ class MinimapRenderer : public Component {
 
   Ref<MinimapCamera> cameraToShow;
   MinimapItemList itemsToHighlight;  // drawn with a ring, on top
-  Ref<RawImage> display;             // shows cameraToShow's target; none: nothing is shown
+  Ref<MinimapView> display;          // shows cameraToShow's picture; none: nothing is shown
 
   std::shared_ptr<Texture2D> mapTexture;  // the static streets; its edge pixels fill beyond mapArea
   Rect mapArea;                            // world x and z the texture covers (x, y = min x, min z)

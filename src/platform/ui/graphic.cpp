@@ -18,6 +18,13 @@ void UIMesh::AddRect(const Rect& r, const Rect& uv, Color32 color) {
   AddQuad(p, t, color);
 }
 
+void UIMesh::UseTexture(const Texture* t) {
+  if (vertices.empty() && runs.empty())
+    texture = t;
+  else
+    runs.push_back({vertices.size(), t});
+}
+
 // ---- Graphic -----------------------------------------------------------------------------------
 
 Canvas* Graphic::canvas() const { return GetComponentInParent<Canvas>(); }

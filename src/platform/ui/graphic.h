@@ -15,9 +15,17 @@ struct UIMesh {
   std::vector<UIVertex> vertices;  // local positions; 4 per quad: bottom-left, top-left, top-right, bottom-right
   const Texture* texture = nullptr;  // nullptr: the shared UI atlas
   bool alphaOnly = false;            // texture is the glyph atlas
+  // A graphic drawn with more textures: from each run's first vertex on, its texture.
+  struct Run {
+    size_t begin;
+    const Texture* texture;
+  };
+  std::vector<Run> runs;
 
   void AddQuad(const Vector2 pos[4], const Vector2 uv[4], Color32 color);
   void AddRect(const Rect& r, const Rect& uv, Color32 color);
+  // The quads added from now on take `t` (nullptr: the UI atlas).
+  void UseTexture(const Texture* t);
 };
 
 // What a graphic is drawn with: its local rectangle and how it lands on the screen.

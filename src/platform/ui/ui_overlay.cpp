@@ -234,31 +234,40 @@ void UIOverlay::Draw() {
     mesh.vertices.clear();
     mesh.texture = nullptr;
     mesh.alphaOnly = false;
+    mesh.runs.clear();
     e.graphic->Populate(mesh, contexts[i]);
     if (mesh.vertices.empty()) continue;
-    const size_t begin = vertices.size();
     const Rect visible = e.clipped ? Intersect(e.clip, screen) : screen;
-    for (size_t q = 0; q + 3 < mesh.vertices.size(); q += 4) {
-      // A quad of no opacity changes no pixel: not drawn (a clear drag area covers the screen),
-      // while its graphic stays a hit target.
-      const UIVertex* in = &mesh.vertices[q];
-      if (in[0].color.a == 0 && in[1].color.a == 0 && in[2].color.a == 0 && in[3].color.a == 0) continue;
-      UIVertex quad[4];
-      for (int k = 0; k < 4; ++k) {
-        quad[k] = mesh.vertices[q + k];
-        const Vector3 p = e.world.MultiplyPoint3x4({quad[k].position.x, quad[k].position.y, 0.f});
-        quad[k].position = {p.x, p.y};
+    bool drawn = false;
+    // One element per run of one texture.
+    for (size_t run = 0; run <= mesh.runs.size(); ++run) {
+      const size_t from = run == 0 ? 0 : mesh.runs[run - 1].begin;
+      const size_t to = run < mesh.runs.size() ? mesh.runs[run].begin : mesh.vertices.size();
+      const Texture* texture = run == 0 ? mesh.texture : mesh.runs[run - 1].texture;
+      const size_t begin = vertices.size();
+      for (size_t q = from; q + 3 < to; q += 4) {
+        // A quad of no opacity changes no pixel: not drawn (a clear drag area covers the screen),
+        // while its graphic stays a hit target.
+        const UIVertex* in = &mesh.vertices[q];
+        if (in[0].color.a == 0 && in[1].color.a == 0 && in[2].color.a == 0 && in[3].color.a == 0) continue;
+        UIVertex quad[4];
+        for (int k = 0; k < 4; ++k) {
+          quad[k] = mesh.vertices[q + k];
+          const Vector3 p = e.world.MultiplyPoint3x4({quad[k].position.x, quad[k].position.y, 0.f});
+          quad[k].position = {p.x, p.y};
+        }
+        AppendQuad(quad, visible, vertices);
       }
-      AppendQuad(quad, visible, vertices);
+      if (vertices.size() == begin) continue;
+      float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
+      for (size_t v = begin; v < vertices.size(); ++v) {
+        const Vector2 p = vertices[v].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+      elements.push_back({texture ? texture : atlas, mesh.alphaOnly, begin, vertices.size(), Rect::MinMaxRect(x0, y0, x1, y1)});
+      drawn = true;
     }
-    if (vertices.size() == begin) continue;
-    float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
-    for (size_t v = begin; v < vertices.size(); ++v) {
-      const Vector2 p = vertices[v].position;
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    elements.push_back({mesh.texture ? mesh.texture : atlas, mesh.alphaOnly, begin, vertices.size(),
-                        Rect::MinMaxRect(x0, y0, x1, y1)});
+    if (drawn) ++g_stats.graphics;
   }
 
   const std::vector<int> order = BatchOrder(elements);
@@ -272,7 +281,6 @@ void UIOverlay::Draw() {
     g_stats.quads += int(e.end - e.begin) / 4;
   }
   UIBatch::End();
-  g_stats.graphics = int(elements.size());
 }
 
 int UIOverlay::drawCallsLastFrame() { return g_stats.drawCalls; }

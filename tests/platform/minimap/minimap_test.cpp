@@ -3,6 +3,7 @@
 #include "platform/minimap/minimap.h"
 
 #include "platform/render/render_fixture.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -115,6 +116,45 @@ TEST_F(MinimapDraw, CompassPointsAtHighlightedItemsBeyondTheView) {
   for (int x = 48; x < 64; ++x) seen = seen || At(x, 32).g > 150;
   EXPECT_TRUE(seen);
   EXPECT_TRUE(Near(At(4, 32), {255, 0, 0, 255}));
+}
+
+// The small map's view draws the camera's picture straight into the UI: the same picture as the
+// camera's render target, cut at the view's edges, and nothing while the camera is disabled.
+TEST_F(MinimapDraw, AViewOnTheUIShowsThePictureOfTheTargetClippedToItsRectangle) {
+  auto* canvasObject = GameObject::Create("Canvas");
+  canvasObject->AddComponent<CanvasScaler>()->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+  RectTransform* root = canvasObject->AddComponent<Canvas>()->rectTransform();
+  RectTransform* box = RectTransform::Create("View", root);
+  box->SetAnchorsAndPivot({0, 0});
+  box->SetAnchoredPosition({40, 20, 0});
+  box->SetSizeDelta({64, 64});
+  auto* view = box->gameObject()->AddComponent<MinimapView>();
+  view->camera = cam;
+  Item({-20, 0, 0}, Color::green);
+  map->itemsToHighlight.Add(Item({12, 0, 12}, Color::white));
+  Item({31, 0, -10}, Color::green, 10);  // half beyond the view's right edge
+  map->route = {{-24, 0, -20}, {24, 0, -20}};
+  map->routeColor = Color::yellow;
+  map->routeWidth = 4;
+  cam->transform()->SetEulerAngles({0, 30, 0});
+  Step();
+  auto screen = [&](Vector2 p) { return ReadPixel(40 + static_cast<int>(p.x), 20 + static_cast<int>(p.y)); };
+  auto target = [&](Vector2 p) { return At(static_cast<int>(p.x), static_cast<int>(p.y)); };
+  const Vector2 green = cam->WorldToMap({-20, 0, 0}), marked = cam->WorldToMap({12, 0, 12});
+  ASSERT_TRUE(Near(target(green), {0, 255, 0, 255}));
+  // The map on both sides, the item, the highlighted one and its ring, the route.
+  for (const Vector2 p : {Vector2{8, 32}, Vector2{56, 40}, green, marked, marked + Vector2{4, 0},
+                          cam->WorldToMap({0, 0, -20}), Vector2{5, 60}})
+    EXPECT_TRUE(Near(screen(p), target(p), 3)) << "at " << p.x << ", " << p.y;
+  EXPECT_TRUE(Near(ReadPixel(40 + 66, 20 + static_cast<int>(cam->WorldToMap({31, 0, -10}).y)), {0, 0, 0, 255}))
+      << "the item is cut at the view's edge";
+
+  cam->renderTarget = nullptr;  // the view needs none
+  Step();
+  EXPECT_TRUE(Near(screen(green), {0, 255, 0, 255}));
+  cam->SetEnabled(false);
+  Step();
+  EXPECT_TRUE(Near(screen(green), {0, 0, 0, 255})) << "a disabled camera shows nothing";
 }
 
 }  // namespace
