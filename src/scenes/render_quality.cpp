@@ -8,6 +8,7 @@ void RenderQuality::Apply() const {
   RenderSettings::specular = specular;
   RenderSettings::skyReflection = skyReflection;
   RenderSettings::trilinearFiltering = trilinearFiltering;
+  RenderSettings::bakedShadowTexel = bakedShadowTexel;
 }
 
 const RenderQuality& RenderQuality::Shipped() {

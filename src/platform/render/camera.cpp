@@ -120,7 +120,7 @@ struct SettingsSnapshot {
         fogColor = RenderSettings::fogColor;
   float ambientIntensity = RenderSettings::ambientIntensity, fogDensity = RenderSettings::fogDensity,
         shadowDistance = RenderSettings::shadowDistance, contactHeight = RenderSettings::contactShadeHeight,
-        contactStrength = RenderSettings::contactShadeStrength;
+        contactStrength = RenderSettings::contactShadeStrength, bakedTexel = RenderSettings::bakedShadowTexel;
   bool fog = RenderSettings::fog, specular = RenderSettings::specular, skyReflection = RenderSettings::skyReflection,
        trilinear = RenderSettings::trilinearFiltering;
   int shadowResolution = RenderSettings::shadowResolution;
@@ -146,4 +146,5 @@ void RenderSettings::Reset() {
   specular = kDefaults.specular;
   skyReflection = kDefaults.skyReflection;
   trilinearFiltering = kDefaults.trilinear;
+  bakedShadowTexel = kDefaults.bakedTexel;
 }

@@ -393,7 +393,7 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pa
 // cars, the passenger) near the camera and is drawn every frame; receivers that none of its
 // casters' shadows reach skip it.
 
-constexpr float kBakedTexel = 0.2f;      // metres of ground per texel of the baked map
+constexpr float kBakedMinTexel = 0.05f;  // the baked map gets no sharper than this
 constexpr int kBakedMaxSize = 4096;      // texels on a side, whatever the scene's size
 constexpr float kFrameMinTexel = 0.0625f;  // the frame's map gets no sharper than this
 constexpr float kMinSunHeight = 0.1f;    // a lower sun casts no shadows: they would reach for miles
@@ -579,7 +579,7 @@ std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c
 // Draws the baked map again when the static casters or the sun changed since it was drawn.
 void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   std::size_t key = 1;
-  for (float f : {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w})
+  for (float f : {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w, RenderSettings::bakedShadowTexel})
     key = Mix(key, std::hash<float>{}(f));
   unsigned mask = 0;
   struct Static {
@@ -623,7 +623,7 @@ void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   const int cap = std::min(kBakedMaxSize, static_cast<int>(maxSize));
-  const float texel = std::max(kBakedTexel, std::max(rect.z - rect.x, rect.w - rect.y) / (cap - 4));
+  const float texel = std::max(std::max(kBakedMinTexel, RenderSettings::bakedShadowTexel), std::max(rect.z - rect.x, rect.w - rect.y) / (cap - 4));
   const int width = std::min(cap, static_cast<int>(std::ceil((rect.z - rect.x) / texel)) + 4);
   const int height = std::min(cap, static_cast<int>(std::ceil((rect.w - rect.y) / texel)) + 4);
   p.x0 = rect.x - 2 * texel, p.z0 = rect.y - 2 * texel;
@@ -1099,7 +1099,8 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   u.fog[3] = RenderSettings::fog ? RenderSettings::fogDensity : 0.0f;
   const float shadowFar = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
   // Soft shadows spread their taps over about as much ground as a texel of the baked map.
-  u.shadowParams[0] = std::max(kBakedTexel * 0.6f, frame.texel) * frame.st.x;
+  const float bakedTexel = g_shadow.bakedTexel > 0 ? g_shadow.bakedTexel : RenderSettings::bakedShadowTexel;
+  u.shadowParams[0] = std::max(bakedTexel * 0.6f, frame.texel) * frame.st.x;
   u.shadowParams[1] = frame.texel;
   u.shadowParams[2] = shadowFar * 0.8f;
   u.shadowParams[3] = shadowFar;

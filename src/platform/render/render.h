@@ -188,7 +188,13 @@ class Texture2D : public Texture {
   // Makes width x height pixels of the texture's format (rows bottom first) its content, uploaded
   // at once from the caller's memory with no copy kept, as Apply(true) leaves it: for an atlas that
   // keeps its own pixels. Without a context they are copied and uploaded when first drawn.
+  // With pixels nullptr the GPU copy is made at that size with undefined content, to be filled
+  // by UploadRegion (nothing is kept without a context: GetNativeTexturePtr then gives 0).
   void UploadPixels(int width, int height, const void* pixels);
+  // Uploads w x h pixels of the texture's format (rows bottom first) from the caller's memory into
+  // the rectangle at (x, y) of the GPU copy, with no copy kept. False without a GPU copy in the
+  // current context or when the rectangle is not inside the texture.
+  bool UploadRegion(int x, int y, int w, int h, const void* pixels);
 
   unsigned GetNativeTexturePtr() const override;
 
@@ -638,6 +644,9 @@ struct RenderSettings {
   static inline bool specular = true;
   static inline bool skyReflection = true;
   static inline bool trilinearFiltering = true;
+  // Metres of ground a texel of the baked shadow map of static objects covers: its memory goes
+  // with the square of the city's size over this.
+  static inline float bakedShadowTexel = 0.2f;
 
   static void Reset();
 };

@@ -275,7 +275,7 @@ void Texture2D::UploadPixels(int width, int height, const void* pixels) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   const std::size_t size = static_cast<std::size_t>(width_) * height_ * PixelSize();
-  if (gpu::NoDevice()) {
+  if (gpu::NoDevice() || (!pixels && !gpu::Ready())) {
     FreePixels();
     dirty_ = false;
     return;
@@ -328,6 +328,26 @@ void Texture2D::UploadFrom(const void* pixels) const {
   samplerApplied_ = false;
   ApplySamplerState(mipChain_);
   dirty_ = false;
+}
+
+bool Texture2D::UploadRegion(int x, int y, int w, int h, const void* pixels) {
+  if (!gpu::Ready() || !glTexture_ || !Alive(generation_) || !pixels || x < 0 || y < 0 || w <= 0 || h <= 0 ||
+      x + w > width_ || y + h > height_)
+    return false;
+  gpu::BindTexture(gpu::kScratchUnit, glTexture_);
+  switch (format_) {
+    case TextureFormat::RGBA32:
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+      break;
+    case TextureFormat::RGBAFloat:
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_FLOAT, pixels);
+      break;
+    case TextureFormat::R8:
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RED, GL_UNSIGNED_BYTE, pixels);
+      break;
+  }
+  if (mipChain_) glGenerateMipmap(GL_TEXTURE_2D);
+  return true;
 }
 
 unsigned Texture2D::GetNativeTexturePtr() const {

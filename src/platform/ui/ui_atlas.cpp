@@ -18,20 +18,29 @@ struct Atlas {
   struct Shelf {
     int y = 0, height = 0, penX = 0;
   };
+  // An image's place with its padding. Only the texture holds the whole atlas: a loaded image is
+  // read again from its file when a new context (or a taller texture) needs it, so its pixels are
+  // kept only until uploaded; an image added from pixels cannot be read again and keeps them.
+  struct Entry {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string path;
+    std::vector<std::uint8_t> pixels;  // w x h, bottom row first
+  };
   static constexpr int kGrowth = 128;
   int height = kGrowth;
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(size_t(kWidth) * kGrowth * 4, 0);  // bottom row first
   std::vector<Shelf> shelves;
   int top = 0;  // the first row above every shelf
+  std::vector<Entry> entries;
+  std::size_t uploaded = 0;  // the entries before this one are in the texture
+  int textureHeight = 0;     // the height they were uploaded at; 0: none
   std::shared_ptr<Texture2D> texture;
-  bool dirty = true;
   std::map<std::string, std::shared_ptr<Sprite>, std::less<>> loaded;
 
   Atlas() {
     // A white block at the origin for plain graphics.
     int x = 0, y = 0;
     std::vector<std::uint8_t> white(4 * 4 * 4, 255);
-    Put(white.data(), 4, 4, x, y);
+    Put(white.data(), 4, 4, x, y, "");
   }
 
   bool Allocate(int w, int h, int& x, int& y) {
@@ -49,10 +58,6 @@ struct Atlas {
         const int needed = (top + ph + kGrowth - 1) / kGrowth * kGrowth;
         if (needed > 4096) return false;
         height = needed;
-        // Exactly what is needed: a plain resize may double the capacity, megabytes never used.
-        std::vector<std::uint8_t> grown(size_t(kWidth) * height * 4, 0);
-        std::copy(pixels.begin(), pixels.end(), grown.begin());
-        pixels.swap(grown);
       }
       shelves.push_back({top, ph, 0});
       top += ph;
@@ -64,18 +69,41 @@ struct Atlas {
     return true;
   }
 
-  // Copies w x h RGBA pixels (bottom row first) with their edges extruded into the padding.
-  bool Put(const std::uint8_t* src, int w, int h, int& x, int& y) {
+  // Places w x h RGBA pixels (bottom row first); `path` is the content file they come from, empty
+  // when they can only be kept.
+  bool Put(const std::uint8_t* src, int w, int h, int& x, int& y, std::string_view path) {
     if (!Allocate(w, h, x, y)) return false;
-    for (int row = -kPad; row < h + kPad; ++row) {
-      const int sy = std::clamp(row, 0, h - 1);
-      for (int col = -kPad; col < w + kPad; ++col) {
-        const int sx = std::clamp(col, 0, w - 1);
-        std::memcpy(&pixels[(size_t(y + row) * kWidth + (x + col)) * 4], src + (size_t(sy) * w + sx) * 4, 4);
+    Entry e{x - kPad, y - kPad, w + 2 * kPad, h + 2 * kPad, std::string(path), {}};
+    // When nothing is ever drawn, what can be read again is not kept.
+    if (path.empty() || !Display::DrawsNothing()) e.pixels = Padded(src, w, h);
+    entries.push_back(std::move(e));
+    return true;
+  }
+
+  // The pixels with their edges extruded into the padding.
+  static std::vector<std::uint8_t> Padded(const std::uint8_t* src, int w, int h) {
+    const int pw = w + 2 * kPad, ph = h + 2 * kPad;
+    std::vector<std::uint8_t> out(size_t(pw) * ph * 4);
+    for (int row = 0; row < ph; ++row) {
+      const int sy = std::clamp(row - kPad, 0, h - 1);
+      for (int col = 0; col < pw; ++col) {
+        const int sx = std::clamp(col - kPad, 0, w - 1);
+        std::memcpy(&out[(size_t(row) * pw + col) * 4], src + (size_t(sy) * w + sx) * 4, 4);
       }
     }
-    dirty = true;
-    return true;
+    return out;
+  }
+
+  // An entry's padded pixels: its own, or its file read again (empty, logged, when that fails).
+  static std::vector<std::uint8_t> PixelsOf(const Entry& e) {
+    if (!e.pixels.empty() || e.path.empty()) return e.pixels;
+    auto image = Texture2D::Load(e.path);
+    if (!image || image->format() != TextureFormat::RGBA32 || image->width() != e.w - 2 * kPad ||
+        image->height() != e.h - 2 * kPad) {
+      Log::Error("UI sprite cannot be read again: " + e.path);
+      return {};
+    }
+    return Padded(image->GetRawTextureData().data(), image->width(), image->height());
   }
 };
 
@@ -88,25 +116,57 @@ Atlas& Get() {
 std::shared_ptr<Texture2D>& TextureObject() {
   Atlas& a = Get();
   if (!a.texture) {
-    a.texture = std::make_shared<Texture2D>(kWidth, a.height, TextureFormat::RGBA32, false);
+    a.texture = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, false);
     a.texture->name = "UI atlas";
     a.texture->wrapMode = TextureWrapMode::Clamp;
   }
   return a.texture;
 }
 
+// Packs an RGBA32 image; `path` is its content file, empty when it comes from pixels only.
+std::shared_ptr<Sprite> AddFrom(const Texture2D& image, Vector4 border, std::string_view name, std::string_view path) {
+  if (image.format() != TextureFormat::RGBA32 || image.width() <= 0 || image.height() <= 0) {
+    Log::Error("Only RGBA images go into the UI atlas: " + std::string(name));
+    return nullptr;
+  }
+  Atlas& a = Get();
+  int x = 0, y = 0;
+  if (!a.Put(image.GetRawTextureData().data(), image.width(), image.height(), x, y, path)) {
+    Log::Error("UI atlas full: " + std::string(name));
+    return nullptr;
+  }
+  auto sprite = Sprite::Create(TextureObject(), Rect{float(x), float(y), float(image.width()), float(image.height())},
+                               {0.5f, 0.5f}, 100.f, border);
+  sprite->name = std::string(name);
+  return sprite;
+}
+
 }  // namespace
 
 std::shared_ptr<Texture2D> UIAtlas::texture() {
   Atlas& a = Get();
-  TextureObject();
-  // The atlas keeps the pixels and uploads straight from them: its texture keeps no copy, not
-  // even for the moment of the upload. A new context gets them again.
-  if (a.dirty || (Display::IsOpen() && !a.texture->GetNativeTexturePtr())) {
-    a.texture->UploadPixels(kWidth, a.height, a.pixels.data());
-    a.dirty = false;
+  std::shared_ptr<Texture2D>& t = TextureObject();
+  if (!Display::IsOpen() || Display::DrawsNothing()) return t;
+  // A new context or a taller atlas: a texture of the new size and every image uploaded again.
+  if (a.textureHeight != a.height || !t->GetNativeTexturePtr()) {
+    t->UploadPixels(kWidth, a.height, nullptr);
+    if (!t->GetNativeTexturePtr()) return t;
+    a.textureHeight = a.height;
+    a.uploaded = 0;
   }
-  return a.texture;
+  for (; a.uploaded < a.entries.size(); ++a.uploaded) {
+    Atlas::Entry& e = a.entries[a.uploaded];
+    const std::vector<std::uint8_t> pixels = Atlas::PixelsOf(e);
+    if (!pixels.empty()) t->UploadRegion(e.x, e.y, e.w, e.h, pixels.data());
+    if (!e.path.empty()) std::vector<std::uint8_t>().swap(e.pixels);
+  }
+  return t;
+}
+
+std::size_t UIAtlas::keptBytes() {
+  std::size_t bytes = 0;
+  for (const Atlas::Entry& e : Get().entries) bytes += e.pixels.size();
+  return bytes;
 }
 
 Vector2 UIAtlas::whiteUV() {
@@ -115,20 +175,7 @@ Vector2 UIAtlas::whiteUV() {
 }
 
 std::shared_ptr<Sprite> UIAtlas::Add(const Texture2D& image, Vector4 border, std::string_view name) {
-  if (image.format() != TextureFormat::RGBA32 || image.width() <= 0 || image.height() <= 0) {
-    Log::Error("Only RGBA images go into the UI atlas: " + std::string(name));
-    return nullptr;
-  }
-  Atlas& a = Get();
-  int x = 0, y = 0;
-  if (!a.Put(image.GetRawTextureData().data(), image.width(), image.height(), x, y)) {
-    Log::Error("UI atlas full: " + std::string(name));
-    return nullptr;
-  }
-  auto sprite = Sprite::Create(TextureObject(), Rect{float(x), float(y), float(image.width()), float(image.height())},
-                               {0.5f, 0.5f}, 100.f, border);
-  sprite->name = std::string(name);
-  return sprite;
+  return AddFrom(image, border, name, "");
 }
 
 std::shared_ptr<Sprite> UIAtlas::Load(std::string_view contentPath, Vector4 border) {
@@ -139,7 +186,7 @@ std::shared_ptr<Sprite> UIAtlas::Load(std::string_view contentPath, Vector4 bord
     Log::Error("UI sprite not found: " + std::string(contentPath));
     return nullptr;
   }
-  auto sprite = Add(*image, border, contentPath);
+  auto sprite = AddFrom(*image, border, contentPath, contentPath);
   if (sprite) a.loaded.emplace(std::string(contentPath), sprite);
   return sprite;
 }

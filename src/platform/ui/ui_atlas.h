@@ -1,6 +1,8 @@
 #pragma once
 // The shared UI atlas: the white that plain images draw with and the UI's own sprites, packed
-// into one texture so that panels, icons and plain rectangles draw in one call.
+// into one texture so that panels, icons and plain rectangles draw in one call. The texture is the
+// only copy of the whole atlas.
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +18,9 @@ class UIAtlas {
   // not RGBA32 or does not fit. border (left, bottom, right, top) in pixels is for sliced images.
   static std::shared_ptr<Sprite> Add(const Texture2D& image, Vector4 border = {}, std::string_view name = "");
   // A PNG of the content folder packed into the atlas, loaded once per path; nullptr (logged)
-  // when it is missing.
+  // when it is missing. Its pixels are kept only until uploaded: a new context reads it again.
   static std::shared_ptr<Sprite> Load(std::string_view contentPath, Vector4 border = {});
+  // Bytes of image pixels the atlas holds in memory besides its texture: the images added from
+  // pixels (they cannot be read again) and loaded ones not yet uploaded.
+  static std::size_t keptBytes();
 };

@@ -197,8 +197,9 @@ TEST_F(OverlayPixelsTest, ClearGraphicsAreHitTargetsButNotDrawn) {
 }
 
 
-// The UI atlas uploads from its own pixels and its texture keeps no copy; images added later (the
-// atlas growing for them) and a new context still show every image.
+// The UI atlas uploads from its own pixels and its texture keeps no copy; a loaded image is kept
+// nowhere but in the texture (its file is read again); images added later (the atlas growing for
+// them) and a new context still show every image.
 TEST_F(OverlayPixelsTest, AtlasImagesShowAfterTheAtlasGrowsAndInANewContext) {
   auto solid = [](int w, int h, Color c) {
     Texture2D t(w, h);
@@ -211,6 +212,14 @@ TEST_F(OverlayPixelsTest, AtlasImagesShowAfterTheAtlasGrowsAndInANewContext) {
   Step();
   EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255}));
   EXPECT_FALSE(UIAtlas::texture()->isReadable()) << "the atlas texture keeps a copy of the pixels";
+  const std::size_t kept = UIAtlas::keptBytes();
+  Image* disc = ImageBox(root, 500, 100, 64, 64, "disc");
+  disc->sprite = UIAtlas::Load("ui/disc.png");
+  disc->color = Color::green;
+  ASSERT_TRUE(disc->sprite);
+  Step();
+  EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "the loaded image";
+  EXPECT_EQ(UIAtlas::keptBytes(), kept) << "the atlas keeps the pixels of a loaded image once uploaded";
   const int heightBefore = UIAtlas::texture()->height();
   Image* blue = ImageBox(root, 300, 100, 50, 50, "blue");
   blue->sprite = solid(16, 900, Color::blue);  // taller than the atlas was
@@ -218,9 +227,12 @@ TEST_F(OverlayPixelsTest, AtlasImagesShowAfterTheAtlasGrowsAndInANewContext) {
   EXPECT_GT(UIAtlas::texture()->height(), heightBefore);
   EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255})) << "after growing";
   EXPECT_EQ(At(325, 125), (Color32{0, 0, 255, 255}));
+  const std::size_t keptBeforeClose = UIAtlas::keptBytes();
   Display::Close();
   ASSERT_TRUE(Display::Open(1280, 720, true));
   Step();
   EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255})) << "in a new context";
   EXPECT_EQ(At(325, 125), (Color32{0, 0, 255, 255})) << "in a new context";
+  EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "the loaded image in a new context";
+  EXPECT_EQ(UIAtlas::keptBytes(), keptBeforeClose) << "the loaded image kept after it was read again";
 }
