@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <future>
 
 #include "decals/decal_system_ui.h"
 #include "decals/decal_touch.h"
@@ -46,6 +48,14 @@ std::string FolderOf(const std::string& path) {
 std::string DesignFolder() { return Paths::PersistentDataPath() + "/Pelta/646563616c"; }
 std::string DesignFilePath(int car) { return DesignFolder() + "/636f6e666967" + std::to_string(car) + ".sv"; }
 std::string TexturePath(int car) { return Paths::PersistentDataPath() + "/Tex/" + std::to_string(car) + ".png"; }
+
+// The saved picture notes which design text it shows: its CRC-32 and length.
+constexpr std::string_view kDesignNote = "design";
+std::string DesignStamp(std::string_view design) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%08x:%zu", Deflate::Crc32(design), design.size());
+  return stamp;
+}
 
 }  // namespace
 
@@ -320,6 +330,12 @@ std::vector<std::pair<int, int>> DecalsController::LayerRows() const {
 }
 
 std::shared_ptr<Texture2D> DecalsController::RenderTexture2Texture2D(RenderTexture& rt) const {
+  auto tex = ReadBack(rt);
+  tex->Apply();
+  return tex;
+}
+
+std::shared_ptr<Texture2D> DecalsController::ReadBack(RenderTexture& rt) const {
   RenderTexture* previous = RenderTexture::active;
   RenderTexture::active = &rt;
   // Eight bits per channel, as the target holds them: a float copy would only cost time.
@@ -332,7 +348,6 @@ std::shared_ptr<Texture2D> DecalsController::RenderTexture2Texture2D(RenderTextu
       tex->ReadPixels({0, static_cast<float>(from), w, static_cast<float>(to - from)}, 0, from);
   else
     tex->ReadPixels({0, 0, w, static_cast<float>(rt.height())}, 0, 0);
-  tex->Apply();
   RenderTexture::active = previous;
   return tex;
 }
@@ -349,8 +364,18 @@ std::shared_ptr<Texture2D> DecalsController::LoadImage(const std::string& filePa
 std::shared_ptr<Texture2D> LoadSavedDecalTexture(int car) {
   auto text = Files::ReadAll(DesignFilePath(car));
   if (!text || CountLines(*text) <= 4) return nullptr;
-  auto tex = DecalsController::LoadImage(TexturePath(car));
-  if (tex) tex->name = "Decal" + std::to_string(car);
+  auto bytes = Files::ReadAll(TexturePath(car));
+  if (!bytes) return nullptr;
+  // A save cut short between its two files leaves a picture of another design: the car wears
+  // none until the editor saves this one again. Pictures from before the note are taken as they are.
+  if (auto stamp = Texture2D::PngText(*bytes, kDesignNote); stamp && *stamp != DesignStamp(*text)) {
+    Log::Info("The decal picture of car " + std::to_string(car) + " is not of its design; it is left off");
+    return nullptr;
+  }
+  auto tex = std::make_shared<Texture2D>(2, 2);
+  if (!tex->LoadImage(*bytes)) return nullptr;
+  tex->wrapMode = TextureWrapMode::Clamp;
+  tex->name = "Decal" + std::to_string(car);
   return tex;
 }
 
@@ -416,35 +441,56 @@ DesignLimits DecalsController::Limits() const {
 void DecalsController::SaveConfiguration(int i, std::shared_ptr<Material> carMat) {
   const std::string folder = GetSavePath();
   if (!Files::MakeDirs(folder)) Log::Error("The design folder " + folder + " cannot be made");
-  // Atomic: a crash mid-write leaves the old design or the new one, never half of it.
-  if (!Files::WriteAtomic(folder + "/" + DesignFileName(i), WriteDesign(CurrentDesign())))
-    Log::Error("The decal design of car " + std::to_string(i) + " was not saved");
-  SaveTexture(GetSavePathTexture() + "/" + std::to_string(i) + ".png", std::move(carMat));
+  const std::string design = WriteDesign(CurrentDesign());
+  const std::string path = folder + "/" + DesignFileName(i);
+  // The design file is written and synced while the picture is drawn and packed.
+  auto staging = std::async(std::launch::async | std::launch::deferred, [&] { return Files::Stage(path, design); });
+  Files::Staged picture = StageTexture(GetSavePathTexture() + "/" + std::to_string(i) + ".png", design, std::move(carMat));
+  Files::Staged text = staging.get();
+  if (!text.ok()) Log::Error("The decal design of car " + std::to_string(i) + " was not saved");
+  // The picture goes in place first, then the design file, whose rename is the save itself: cut
+  // short between the two, the old design is left with a picture that names another design, and
+  // LoadSavedDecalTexture keeps that off the car. Both are durable when this returns.
+  Files::Commit({&picture, &text});
   DecalDesignOnCar::Forget(i);
 }
 
 void DecalsController::SaveTexture(const std::string& path, std::shared_ptr<Material> mat) {
+  Files::Staged picture = StageTexture(path, WriteDesign(CurrentDesign()), std::move(mat));
+  Files::Commit({&picture});
+}
+
+Files::Staged DecalsController::StageTexture(const std::string& path, std::string_view design,
+                                             std::shared_ptr<Material> mat) {
   if (path.empty()) {
     Log::Error("Empty path. Texture won't be saved.");
-    return;
+    return {};
   }
   Init();
   if (Display::DrawsNothing()) {
     // Without a GPU the picture would be blank: keep the one on disk rather than lose it.
     Log::Error("The decal texture " + path + " cannot be drawn in a run that draws nothing; it is not saved");
-    return;
+    return {};
   }
   Files::MakeDirs(FolderOf(path));
   if (Camera* cam = camDiffuse) cam->Render();
-  auto tex = RenderTexture2Texture2D(*RT_Diffuse);
+  auto tex = ReadBack(*RT_Diffuse);
   tex->wrapMode = TextureWrapMode::Clamp;
-  const auto png = tex->EncodeToSparsePNG();
-  if (!Files::WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())))
-    Log::Error("The decal texture " + path + " was not saved");
+  // Packed and staged on another thread while the picture goes up to the GPU here; both only
+  // read its pixels.
+  const std::string stamp = DesignStamp(design);
+  auto staging = std::async(std::launch::async | std::launch::deferred, [&] {
+    const auto png = tex->EncodeToSparsePNG(kDesignNote, stamp);
+    return Files::Stage(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  });
+  tex->Apply();
   if (mat) mat->SetTexture("_DecalTex", tex);
+  Files::Staged picture = staging.get();
+  if (!picture.ok()) Log::Error("The decal texture " + path + " was not saved");
   // The car shows the fixed picture now; the camera rests until a car is bound again.
   if (mat) editing_.reset();
   if (Camera* cam = camDiffuse) cam->SetEnabled(false);
+  return picture;
 }
 
 void DecalsController::ReleaseCar(std::shared_ptr<Texture> keep) {

@@ -126,6 +126,11 @@ class DecalsController : public Component {
 
  private:
   DecalLayer* GetLayerByIndex(int i) const;
+  // Draws, reads back and packs the picture (noting the design text it shows) and stages it at
+  // `path`; puts it on `mat`. Not ok, with the reason logged, when nothing can be written.
+  // RenderTexture2Texture2D before the upload.
+  std::shared_ptr<Texture2D> ReadBack(RenderTexture& rt) const;
+  Files::Staged StageTexture(const std::string& path, std::string_view design, std::shared_ptr<Material> mat);
   Color defaultDecalColor = Color::white;
   Ref<Camera> camDiffuse;
   std::shared_ptr<RenderTexture> RT_Diffuse;

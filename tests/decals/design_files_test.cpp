@@ -158,6 +158,52 @@ TEST_F(DesignFiles, ATornFileKeepsItsFirstLayersAndIsKeptAside) {
   EXPECT_EQ(Files::ReadAll(DesignPath(6)), torn) << "loading never writes the design";
 }
 
+TEST_F(DesignFiles, ASaveCutShortBetweenItsTwoFilesNeverShowsAnotherDesignsPicture) {
+  if (!Display::Open(64, 64, true, "decal tests")) GTEST_SKIP() << "no OpenGL context here";
+  const std::string png = dataDir.path() + "/Tex/3.png";
+  Decorate();
+  Settle();
+  dc->SaveConfiguration(3, nullptr);
+  const std::string oldText = *Files::ReadAll(DesignPath(3)), oldPicture = *Files::ReadAll(png);
+  ASSERT_NE(LoadSavedDecalTexture(3), nullptr);
+  dc->SetCurrentArea(1);
+  dc->AddLayer(4);
+  Settle();
+  dc->SaveConfiguration(3, nullptr);
+  const std::string newText = *Files::ReadAll(DesignPath(3)), newPicture = *Files::ReadAll(png);
+  ASSERT_NE(newPicture, oldPicture);
+
+  // The picture is renamed first: a kill before the design file's rename leaves the old design
+  // with the new picture. The reverse is what a run that draws nothing leaves.
+  struct Case {
+    const char* what;
+    const std::string &text, &picture;
+    int layers;
+  };
+  const Case cases[] = {{"new picture, old design", oldText, newPicture, 3},
+                        {"old picture, new design", newText, oldPicture, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Files::WriteAtomic(DesignPath(3), c.text));
+    ASSERT_TRUE(Files::WriteAtomic(png, c.picture));
+    LogCapture log;
+    EXPECT_EQ(LoadSavedDecalTexture(3), nullptr) << "the car shows no picture rather than another design's";
+    EXPECT_TRUE(log.Has(Log::Level::Info, "not of its design"));
+    ASSERT_TRUE(dc->LoadConfiguration(3)) << "the design itself loads whole";
+    EXPECT_EQ(dc->CurrentDesign().LayerCount(), c.layers);
+    Settle();
+    dc->SaveConfiguration(3, nullptr);
+    EXPECT_NE(LoadSavedDecalTexture(3), nullptr) << "the next save mends the pair";
+  }
+
+  // A picture saved before pictures named their design is shown as it is.
+  auto plain = DecalsController::LoadImage(png);
+  ASSERT_NE(plain, nullptr);
+  const auto bytes = plain->EncodeToSparsePNG();
+  ASSERT_TRUE(Files::WriteAtomic(png, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  EXPECT_NE(LoadSavedDecalTexture(3), nullptr);
+}
+
 TEST_F(DesignFiles, SaveTextureWithNoPathWritesNothing) {
   LogCapture log;
   dc->SaveTexture("", nullptr);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -82,34 +84,96 @@ std::optional<std::string> ReadAll(const std::string& path) {
   return bytes;
 }
 
-bool WriteAtomic(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return Fail(path, "empty path");
+Staged::Staged(Staged&& other) noexcept : path_(std::move(other.path_)), temp_(std::move(other.temp_)) {
+  other.temp_.clear();
+}
+
+Staged& Staged::operator=(Staged&& other) noexcept {
+  if (this != &other) {
+    if (ok()) ::unlink(temp_.c_str());
+    path_ = std::move(other.path_);
+    temp_ = std::move(other.temp_);
+    other.temp_.clear();
+  }
+  return *this;
+}
+
+Staged::~Staged() {
+  if (ok()) ::unlink(temp_.c_str());
+}
+
+Staged Stage(const std::string& path, std::string_view bytes) {
+  Staged staged;
+  staged.path_ = path;
+  if (path.empty()) {
+    Fail(path, "empty path");
+    return staged;
+  }
   const fs::path folder = fs::path(path).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return Fail(path, "cannot create folder " + folder.string() + ": " + ec.message());
+    if (ec) {
+      Fail(path, "cannot create folder " + folder.string() + ": " + ec.message());
+      return staged;
+    }
   }
   std::string tempPath;
   int fd = OpenTemp(path, tempPath);
-  if (fd < 0) return Fail(path, std::strerror(errno));
-
-  bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
+  if (fd < 0) {
+    Fail(path, std::strerror(errno));
+    return staged;
+  }
+  // The data and the size that finds it; the rename that follows is made durable by the folder's sync.
+  bool ok = WriteFully(fd, bytes) && ::fdatasync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
   if (!ok) {
     ::unlink(tempPath.c_str());
-    return Fail(path, std::strerror(err));
+    Fail(path, std::strerror(err));
+    return staged;
   }
-  SyncFolder(folder);
-  return true;
+  staged.temp_ = std::move(tempPath);
+  return staged;
+}
+
+bool Commit(std::initializer_list<Staged*> files) {
+  bool all = true;
+  std::vector<fs::path> folders;
+  for (Staged* f : files) {
+    if (!f->ok()) {
+      all = false;
+      continue;
+    }
+    if (::rename(f->temp_.c_str(), f->path_.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(f->temp_.c_str());
+      f->temp_.clear();
+      all = Fail(f->path_, std::strerror(err));
+      continue;
+    }
+    f->temp_.clear();
+    const fs::path folder = fs::path(f->path_).parent_path();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  // Each folder's sync waits on the disk: side by side they cost about one.
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < folders.size(); ++i) try {
+      helpers.emplace_back(SyncFolder, folders[i]);
+    } catch (const std::system_error&) {
+      SyncFolder(folders[i]);
+    }
+  if (!folders.empty()) SyncFolder(folders[0]);
+  for (std::thread& t : helpers) t.join();
+  return all;
+}
+
+bool WriteAtomic(const std::string& path, std::string_view bytes) {
+  Staged staged = Stage(path, bytes);
+  return Commit({&staged});
 }
 
 bool Exists(const std::string& path) {

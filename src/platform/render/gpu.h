@@ -3,7 +3,9 @@
 // default textures, the frame buffer and the per-frame uniform block. Not part of the interface.
 #include <epoxy/gl.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/render/render.h"
@@ -152,9 +154,12 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, int& width, int& height
 // PNG of rows top first with 1 (grey) or 4 (RGBA) channels.
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int channels);
 // The same for a picture that is mostly transparent black and flat colour (rows bottom first when
-// bottomUp): several times faster there, larger files for anything else.
+// bottomUp): several times faster there, larger files for anything else. A non-empty `key` adds a
+// text note (a tEXt chunk) holding `text`.
 std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width, int height, int channels,
-                                          bool bottomUp);
+                                          bool bottomUp, std::string_view key = {}, std::string_view text = {});
+// The text of the first note called `key` before the pixels of PNG bytes; nullopt when there is none.
+std::optional<std::string> PngText(const std::uint8_t* bytes, std::size_t size, std::string_view key);
 }  // namespace image
 
 // The platform's window (display_sdl.cpp on the desktop). Without one the display draws offscreen.

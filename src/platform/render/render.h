@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,7 +164,10 @@ class Texture2D : public Texture {
   std::vector<std::uint8_t> EncodeToPNG() const;
   // The same PNG packed for a picture that is mostly transparent black and flat colour (a decal
   // texture): rows of zeros cost next to nothing and nothing is searched; larger files otherwise.
-  std::vector<std::uint8_t> EncodeToSparsePNG() const;
+  // A non-empty `key` adds a text note holding `text` (what the picture was made from).
+  std::vector<std::uint8_t> EncodeToSparsePNG(std::string_view key = {}, std::string_view text = {}) const;
+  // The note called `key` in PNG bytes, nullopt when there is none.
+  static std::optional<std::string> PngText(std::string_view png, std::string_view key);
 
   // Pixel access; coordinates outside the image wrap or clamp as wrapMode says.
   Color GetPixel(int x, int y) const;

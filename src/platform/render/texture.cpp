@@ -153,14 +153,18 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   return image::EncodePng(rows.data(), width_, height_, channels);
 }
 
-std::vector<std::uint8_t> Texture2D::EncodeToSparsePNG() const {
+std::vector<std::uint8_t> Texture2D::EncodeToSparsePNG(std::string_view key, std::string_view text) const {
   if (!readable_) return {};
   if (format_ == TextureFormat::RGBAFloat) {
     Texture2D bytes(width_, height_, TextureFormat::RGBA32, false);
     bytes.SetPixels32(GetPixels32());
-    return bytes.EncodeToSparsePNG();
+    return bytes.EncodeToSparsePNG(key, text);
   }
-  return image::EncodeSparsePng(data_.data(), width_, height_, format_ == TextureFormat::R8 ? 1 : 4, true);
+  return image::EncodeSparsePng(data_.data(), width_, height_, format_ == TextureFormat::R8 ? 1 : 4, true, key, text);
+}
+
+std::optional<std::string> Texture2D::PngText(std::string_view png, std::string_view key) {
+  return image::PngText(reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), key);
 }
 
 Color Texture2D::GetPixel(int x, int y) const {

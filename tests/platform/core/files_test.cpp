@@ -129,3 +129,40 @@ TEST(ContentPath, EnvironmentBeatsCompiledInFolder) {
   ScopedEnv unset("GAME_CONTENT_DIR", nullptr);
   EXPECT_EQ(Paths::ContentPath("levels/1.json"), GAME_CONTENT_DIR "/levels/1.json");
 }
+
+TEST_F(FilesTest, StagedFilesGoInPlaceOnlyOnCommitAndInOrder) {
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/Tex/0.png", "old picture"));
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/Pelta/0.sv", "old design"));
+  const auto before = Tree();
+  {
+    Files::Staged dropped = Files::Stage(dir + "/Tex/0.png", "never");
+    EXPECT_TRUE(dropped.ok());
+  }
+  EXPECT_EQ(Tree(), before) << "an uncommitted file leaves nothing behind";
+
+  Files::Staged picture = Files::Stage(dir + "/Tex/0.png", "new picture");
+  Files::Staged design = Files::Stage(dir + "/Pelta/0.sv", "new design");
+  ASSERT_TRUE(picture.ok() && design.ok());
+  EXPECT_EQ(Files::ReadAll(dir + "/Tex/0.png"), "old picture") << "staged is not in place";
+  ASSERT_TRUE(Files::Commit({&picture, &design}));
+  EXPECT_EQ(Files::ReadAll(dir + "/Tex/0.png"), "new picture");
+  EXPECT_EQ(Files::ReadAll(dir + "/Pelta/0.sv"), "new design");
+  EXPECT_EQ(Tree(), before) << "no temporary file left";
+
+  // The second one cannot be renamed (a folder holds its place): the first is in place already,
+  // as a save cut short between the two would leave it, and nothing else is left behind.
+  ASSERT_TRUE(Files::MakeDirs(dir + "/Pelta/1.sv/inside"));
+  const auto blocked = Tree();
+  picture = Files::Stage(dir + "/Tex/0.png", "newer picture");
+  design = Files::Stage(dir + "/Pelta/1.sv", "newer design");
+  Log::SetEcho(false);
+  LogCapture log;
+  Files::Staged failed = Files::Stage(dir + "/Tex/0.png/under", "x");  // under a file
+  EXPECT_FALSE(failed.ok());
+  EXPECT_FALSE(Files::Commit({&picture, &design, &failed}));
+  Log::SetEcho(true);
+  EXPECT_EQ(log.Count(Log::Level::Error), 2) << "each failure once";
+  EXPECT_TRUE(log.Has(Log::Level::Error, dir + "/Pelta/1.sv"));
+  EXPECT_EQ(Files::ReadAll(dir + "/Tex/0.png"), "newer picture");
+  EXPECT_EQ(Tree(), blocked);
+}

@@ -188,6 +188,11 @@ TEST_F(TextureData, SparsePngsDecodePixelExact) {
        [](int x, int y) { return x < 64 + y ? Color32{7, 7, 7, 7} : Color32{0, 0, 0, 0}; }},
       {"a full opaque row under empty ones", 64, 64,
        [](int, int y) { return y == 63 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 0}; }},
+      // Rows are packed in bands: runs that go on over a band's edge, and bands that start on
+      // empty rows after a lit one and on lit rows after an empty one.
+      {"one colour over every band", 90, 50, [](int, int) { return Color32{40, 80, 120, 255}; }},
+      {"stripes across band edges", 33, 70,
+       [](int x, int y) { return (y / 3) % 2 ? Color32{0, 0, 0, 0} : Color32{static_cast<std::uint8_t>(x * 7), 1, 1, static_cast<std::uint8_t>(1 + x)}; }},
   };
   for (const Case& c : cases) {
     Texture2D t(c.width, c.height);
@@ -207,6 +212,28 @@ TEST_F(TextureData, SparsePngsDecodePixelExact) {
   ASSERT_TRUE(decoded.LoadImage(atlas.EncodeToSparsePNG()));
   EXPECT_EQ(decoded.GetPixels32()[4], (Color32{153, 153, 153, 255}));
   EXPECT_EQ(decoded.GetPixels32()[0], (Color32{0, 0, 0, 255}));
+}
+
+TEST_F(TextureData, APngCarriesANoteOfWhatItWasMadeFrom) {
+  Texture2D t(20, 10);
+  t.SetPixel(3, 4, Color::red);
+  const auto png = t.EncodeToSparsePNG("design", "0badf00d:28");
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  EXPECT_EQ(Texture2D::PngText(bytes, "design"), "0badf00d:28");
+  EXPECT_EQ(Texture2D::PngText(bytes, "desig"), std::nullopt);
+  EXPECT_EQ(Texture2D::PngText(bytes, "other"), std::nullopt);
+  Texture2D decoded(2, 2);
+  ASSERT_TRUE(decoded.LoadImage(png)) << "a note is no trouble to a decoder";
+  EXPECT_TRUE(decoded.GetPixels32() == t.GetPixels32());
+  const auto plain = t.EncodeToSparsePNG();
+  EXPECT_EQ(Texture2D::PngText({reinterpret_cast<const char*>(plain.data()), plain.size()}, "design"), std::nullopt);
+  // Cut short, damaged in its lengths, or no PNG at all: no note, and no read past the end.
+  for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{40}, std::size_t{45}})
+    EXPECT_EQ(Texture2D::PngText(bytes.substr(0, cut), "design"), std::nullopt) << cut;
+  std::string broken(bytes);
+  broken[33] = '\x7f';  // the note's length
+  EXPECT_EQ(Texture2D::PngText(broken, "design"), std::nullopt);
+  EXPECT_EQ(Texture2D::PngText("design\0\x30", "design"), std::nullopt);
 }
 
 TEST_F(TextureData, PixelsOutsideTheImageWrapOrClamp) {
