@@ -414,14 +414,19 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
   const int nx = std::max(1, static_cast<int>(std::ceil((blk.x1 - blk.x0) / kChunk)));
   const int nz = std::max(1, static_cast<int>(std::ceil((blk.z1 - blk.z0) / kChunk)));
   std::map<int, MeshBuilder> chunks;
-  auto chunk = [&](float x, float z) -> MeshBuilder& {
+  std::map<int, std::vector<Bounds>> solids;  // each chunk's buildings, as occluders
+  auto cell = [&](float x, float z) {
     const int cx = std::clamp(static_cast<int>((x - blk.x0) / (blk.x1 - blk.x0) * nx), 0, nx - 1);
     const int cz = std::clamp(static_cast<int>((z - blk.z0) / (blk.z1 - blk.z0) * nz), 0, nz - 1);
-    return chunks.try_emplace(cz * nx + cx, 2).first->second;
+    return cz * nx + cx;
   };
+  auto chunk = [&](float x, float z) -> MeshBuilder& { return chunks.try_emplace(cell(x, z), 2).first->second; };
   for (int i : buildings) {
     const CityBuilding& b = d.buildings[i];
     AddBuilding(chunk(b.x, b.z), buildingsEngel ? obstacles : solid, d, buildings, i);
+    // Its walls and roof close it on every side a camera can see.
+    const float base = b.y + d.kerbHeight;
+    solids[cell(b.x, b.z)].push_back(Bounds({b.x, base + b.h * 0.5f, b.z}, {b.w, b.h, b.d}));
   }
   for (int i : props) {
     const CityProp& p = d.props[i];
@@ -437,8 +442,10 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
     prop->transform()->SetLocalRotation(at.rotation);
     prop->GetComponent<MeshRenderer>()->cullDistance = view_.furnitureDistance;
   }
-  for (auto& [cell, mesh] : chunks)
-    MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {parts.facades, parts.glass});
+  for (auto& [at, mesh] : chunks) {
+    GameObject* drawn = MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {parts.facades, parts.glass});
+    if (solids.count(at)) drawn->AddComponent<Occluder>()->boxes = solids[at];
+  }
 
   if (!obstacles.empty()) {
     go->tag = "engel";

@@ -122,7 +122,7 @@ struct SettingsSnapshot {
         shadowDistance = RenderSettings::shadowDistance, contactHeight = RenderSettings::contactShadeHeight,
         contactStrength = RenderSettings::contactShadeStrength, bakedTexel = RenderSettings::bakedShadowTexel;
   bool fog = RenderSettings::fog, specular = RenderSettings::specular, skyReflection = RenderSettings::skyReflection,
-       trilinear = RenderSettings::trilinearFiltering;
+       trilinear = RenderSettings::trilinearFiltering, occlusion = RenderSettings::occlusionCulling;
   int shadowResolution = RenderSettings::shadowResolution;
 };
 const SettingsSnapshot kDefaults;
@@ -147,4 +147,5 @@ void RenderSettings::Reset() {
   skyReflection = kDefaults.skyReflection;
   trilinearFiltering = kDefaults.trilinear;
   bakedShadowTexel = kDefaults.bakedTexel;
+  occlusionCulling = kDefaults.occlusion;
 }

@@ -183,3 +183,29 @@ void RenderCamera(Camera& camera);
 // Draws a camera; one without a target texture draws into `screen` (the scene frame).
 void RenderCamera(Camera& camera, const gpu::Target& screen);
 }  // namespace pipeline
+
+// ---- occlusion ------------------------------------------------------------------------------------
+
+namespace occlusion {
+
+std::vector<Occluder*>& Registry();
+
+// The occluders' cover of the screen for one perspective view (occlusion.cpp).
+class Buffer {
+ public:
+  static constexpr int kWidth = 160, kHeight = 90;
+  // Draws the occluders of the layers in `mask` within `range` of the camera; nothing (and so
+  // nothing hidden) for an orthographic view or with RenderSettings::occlusionCulling off.
+  void Build(const Matrix4x4& view, const Matrix4x4& proj, float nearPlane, int mask, float range);
+  // The world box cannot show a pixel past the occluders.
+  bool Hidden(const Bounds& world) const;
+
+ private:
+  bool CellsOf(const Bounds& b, const Matrix4x4& toView, int& i0, int& j0, int& i1, int& j1) const;
+  bool HiddenCells(int i0, int j0, int i1, int j1, float nearest) const;
+  std::vector<float> depth_;  // per cell, the farthest depth it is covered whole at; empty: none
+  Matrix4x4 view_, proj_;
+  float near_ = 0;
+};
+
+}  // namespace occlusion

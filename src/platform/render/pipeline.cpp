@@ -138,6 +138,8 @@ void ReportOnce(const std::string& message) {
   if (reported.insert(message).second) Log::Error(message);
 }
 
+constexpr float kOccluderRange = 250.f;  // metres
+
 struct View {
   Matrix4x4 view, proj, viewProj;
   Vector3 position;
@@ -158,7 +160,8 @@ bool HasTexture(const Material* m, int id) {
 }
 
 // The visible objects of a view, split into opaque and transparent.
-void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
+void Collect(const View& v, int mask, const occlusion::Buffer& occluders, std::vector<DrawItem>& opaque,
+             std::vector<DrawItem>& transparent) {
   static const int mainTex = Shader::PropertyToID("_MainTex"), decalTex = Shader::PropertyToID("_DecalTex");
   const Frustum frustum = FrustumOf(v.viewProj);
   for (MeshRenderer* r : MeshRenderer::All()) {
@@ -171,6 +174,7 @@ void Collect(const View& v, int mask, std::vector<DrawItem>& opaque, std::vector
     float limit = v.drawDistance;
     if (r->cullDistance > 0 && (limit <= 0 || r->cullDistance < limit)) limit = r->cullDistance;
     if (limit > 0 && world.SqrDistance(v.position) > limit * limit) continue;
+    if (occluders.Hidden(world)) continue;
     const float depth = v.orthographic ? -v.view.MultiplyPoint3x4(world.center).z
                                        : Vector3::Distance(world.center, v.position);
     const bool mirrored = Determinant3(model) < 0;
@@ -988,7 +992,12 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   v.drawDistance = v.orthographic ? 0 : FogEnd();
 
   std::vector<DrawItem> opaque, transparent;
-  Collect(v, cam.cullingMask, opaque, transparent);
+  // Nearer occluders hide the most; far ones would cost more than they save.
+  occlusion::Buffer occluders;
+  if (!v.orthographic)
+    occluders.Build(v.view, v.proj, cam.nearClipPlane, cam.cullingMask,
+                    std::min(kOccluderRange, v.drawDistance > 0 ? v.drawDistance : cam.farClipPlane));
+  Collect(v, cam.cullingMask, occluders, opaque, transparent);
   const bool anyReceiver = std::any_of(opaque.begin(), opaque.end(), [](const DrawItem& d) { return d.variant & kShadows; });
 
   const Light* sun = Sun();

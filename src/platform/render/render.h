@@ -516,6 +516,20 @@ class MeshRenderer : public Component {
   std::vector<bool> owned_;
 };
 
+// Solid boxes (in its object's space) that hide whatever is behind them, like a building's walls:
+// a perspective camera that draws the object's layer leaves out what they cover whole. Only for
+// what is opaque and closed on every side a camera can see.
+class Occluder : public Component {
+ public:
+  std::vector<Bounds> boxes;
+
+  static const std::vector<Occluder*>& All();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
 // Creates an object with a MeshFilter (shared primitive mesh) and a MeshRenderer with the default
 // material.
 GameObject* CreatePrimitive(PrimitiveType type, std::string name = "", Transform* parent = nullptr);
@@ -651,6 +665,8 @@ struct RenderSettings {
   // Metres of ground a texel of the baked shadow map of static objects covers: its memory goes
   // with the square of the city's size over this.
   static inline float bakedShadowTexel = 0.2f;
+  // Objects that Occluder boxes hide whole are not sent to the GPU (off: for comparisons).
+  static inline bool occlusionCulling = true;
 
   static void Reset();
 };

@@ -195,6 +195,44 @@ TEST_F(CameraTest, NothingIsDrawnPastItsCullDistanceOrWhereTheFogIsWhole) {
   EXPECT_GT(Graphics::triangles(Graphics::Pass::Opaque), 0);
 }
 
+TEST_F(CameraTest, WhatAnOccluderHidesWholeIsNotSent) {
+  // A wall (a drawn cube with an occluder box of its size) 10 m ahead hides a red cube behind
+  // it; the counters say what was sent.
+  Camera* cam = AddCamera({0, 0, -10}, Color::black);
+  MeshRenderer* wall = AddObject(PrimitiveType::Cube, {0, 0, 0}, "Unlit", Color::blue, {8, 6, 1});
+  wall->gameObject()->AddComponent<Occluder>()->boxes = {Bounds(Vector3::zero, Vector3::one)};
+  MeshRenderer* behind = AddObject(PrimitiveType::Cube, {0, 0, 10}, "Unlit", Color::red);
+  const long wallTriangles = 12;
+  const struct {
+    const char* what;
+    Vector3 at;       // of the red cube
+    Vector3 camera;
+    int wallLayer;
+    bool occlusion;
+    bool hidden;
+  } cases[] = {
+      {"behind the wall", {0, 0, 10}, {0, 0, -10}, 0, true, true},
+      {"culling off", {0, 0, 10}, {0, 0, -10}, 0, false, false},
+      {"peeking past its edge", {8.3f, 0, 10}, {0, 0, -10}, 0, true, false},
+      {"just not peeking", {7.4f, 0, 10}, {0, 0, -10}, 0, true, true},
+      {"in front of it", {0, 0, -3}, {0, 0, -10}, 0, true, false},
+      {"on a layer the camera does not draw", {0, 0, 10}, {0, 0, -10}, 5, true, false},
+      {"seen from inside the box", {0, 0, 10}, {0, 0, 0}, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    behind->transform()->SetPosition(c.at);
+    cam->transform()->SetPosition(c.camera);
+    wall->gameObject()->layer = c.wallLayer;
+    cam->cullingMask = ~(1 << 5);
+    RenderSettings::occlusionCulling = c.occlusion;
+    Step();
+    const long sent = Graphics::triangles(Graphics::Pass::Opaque) - (c.wallLayer == 0 ? wallTriangles : 0);
+    EXPECT_EQ(sent == 0, c.hidden) << sent << " triangles of the red cube";
+  }
+  RenderSettings::occlusionCulling = true;
+}
+
 TEST_F(CameraTest, RenderScaleDrawsTheSceneSmallerUnderAFullSizeUi) {
   // Stripes one pixel wide, in the 3D scene (a quad filling an orthographic view, a texel per
   // pixel) and in the UI over the upper half of the frame.
