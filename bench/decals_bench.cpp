@@ -100,8 +100,13 @@ BENCHMARK(BM_EncodePng30Layers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_LoadDesign30Layers(benchmark::State& state) {
   Design30 d;
   d.dc->SaveConfiguration(0, nullptr);
-  // The layers rebuilt from the file and their images arrived.
+  // The layers rebuilt from the file and their images arrived, as when the editor opens: the last
+  // round's layers are gone first, with the images they held (layers of one design share an image).
   for (auto _ : state) {
+    state.PauseTiming();
+    d.dc->Reset();
+    d.engine.Step(1 / 60.f);
+    state.ResumeTiming();
     d.dc->LoadConfiguration(0);
     Assets::WaitAll();
     benchmark::DoNotOptimize(d.dc->GetCurrentAreaLayerCount());

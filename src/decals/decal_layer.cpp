@@ -1,11 +1,69 @@
 #include "decals/decal_layer.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/core/engine.h"
 #include "platform/render/render.h"
 
 namespace DecalSystem {
+namespace {
+
+// Layer images by address, shared by every layer that shows one: a design that repeats an image
+// reads it and builds its mipmaps once. A load on its way gathers the layers asking meanwhile.
+struct SharedImage {
+  struct Waiter {
+    std::function<void(std::shared_ptr<Texture2D>)> done;
+    Ref<Object> owner;
+    bool owned = false;
+  };
+  std::weak_ptr<Texture2D> texture;
+  std::vector<Waiter> waiting;
+  bool loading = false;
+};
+
+std::map<std::string, SharedImage>& Images() {
+  static std::map<std::string, SharedImage> images;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    // A new engine drops the loads of the old one, and with them their waiters.
+    Engine::AddResetHook([] { images.clear(); });
+  }
+  return images;
+}
+
+// As Assets::LoadTextureAsync: `done` runs at a frame start, never inside this call, and not at
+// all once `owner` is gone.
+void LoadImageShared(const std::string& address, std::function<void(std::shared_ptr<Texture2D>)> done, Object* owner) {
+  SharedImage& image = Images()[address];
+  if (auto texture = image.texture.lock()) {
+    Assets::Submit(
+        [texture, done = std::move(done)]() mutable -> std::function<void()> {
+          return [texture, done = std::move(done)] { done(texture); };
+        },
+        owner);
+    return;
+  }
+  image.waiting.push_back({std::move(done), owner, owner != nullptr});
+  if (image.loading) return;
+  image.loading = true;
+  Assets::LoadTextureAsync(address, [address](std::shared_ptr<Texture2D> result) {
+    auto it = Images().find(address);
+    if (it == Images().end()) return;
+    it->second.loading = false;
+    it->second.texture = result;
+    const std::vector<SharedImage::Waiter> waiting = std::move(it->second.waiting);
+    it->second.waiting.clear();
+    for (const SharedImage::Waiter& w : waiting)
+      if (!w.owned || w.owner) w.done(result);
+  });
+}
+
+}  // namespace
 
 // ---- UVArea ------------------------------------------------------------------------------------
 
@@ -87,7 +145,7 @@ void DecalLayer::AssignTexture(const DecalCategory& cat, int tIndex, bool isLoad
   textureIndex = tIndex;
   std::weak_ptr<bool> alive = alive_;
   const std::string address = cat.name + "/" + std::to_string(tIndex) + ".png";
-  Assets::LoadTextureAsync(
+  LoadImageShared(
       address,
       [this, alive, isLoaded](std::shared_ptr<Texture2D> result) {
         if (alive.expired()) return;

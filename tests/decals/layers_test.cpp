@@ -192,4 +192,35 @@ TEST_F(DecalsTest, ALoadLandingAfterItsLayerIsGoneDoesNothing) {
   EXPECT_TRUE(Layers(0).empty());
 }
 
+TEST_F(DecalsTest, LayersOfOneImageShareItAndItStillArrivesAfterTheCall) {
+  dc->SetCurrentCategory(0);
+  // Three asking while the image is on its way (one of them gone before it lands), then one more
+  // once it is there.
+  DecalLayer* a = dc->AddLayer(2);
+  DecalLayer* gone = dc->AddLayer(2);
+  DecalLayer* b = dc->AddLayer(2);
+  dc->SetCurrentLayer(gone);
+  dc->RemoveCurrentLayer();
+  DecalLayer* other = dc->AddLayer(3);
+  Settle();
+  ASSERT_NE(a->texture, nullptr);
+  EXPECT_EQ(b->texture, a->texture) << "one image, read once";
+  EXPECT_NE(other->texture, a->texture);
+  EXPECT_EQ(b->material()->mainTexture(), a->texture);
+  DecalLayer* late = dc->AddLayer(2);
+  EXPECT_EQ(late->texture, nullptr) << "never inside the call, as a load";
+  Settle();
+  EXPECT_EQ(late->texture, a->texture);
+
+  // Once no layer shows it, it is let go and read again for the next layer.
+  std::weak_ptr<Texture2D> held = a->texture;
+  dc->Reset();
+  Step();
+  EXPECT_TRUE(held.expired());
+  DecalLayer* again = dc->AddLayer(2);
+  Settle();
+  ASSERT_NE(again->texture, nullptr);
+  EXPECT_EQ(again->texture->width(), 256);
+}
+
 }  // namespace
