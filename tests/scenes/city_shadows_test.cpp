@@ -51,6 +51,36 @@ class CityShadowsTest : public RenderTest {
 
   bool RayToSunBlocked(Vector3 p) const { return Physics::Raycast(p + Vector3::up * 0.05f, toSun, 400.f); }
 
+  // The player's car standing in a junction in the sun, side on to the light, so the roof's
+  // shadow falls on the road beside it, not under it; `along` points away from the sun.
+  GameObject* CarInTheSun(Vector3& along) {
+    const City* c = city->GetComponent<City>();
+    Vector3 at;
+    bool found = false;
+    for (const CityJunction& j : c->data().junctions) {
+      at = {j.x, 0, j.z};
+      bool clear = true;
+      for (float dx = -3; dx <= 3 && clear; dx += 1)
+        for (float dz = -3; dz <= 3 && clear; dz += 1) clear = !RayToSunBlocked(at + Vector3{dx, 0, dz});
+      if ((found = clear)) break;
+    }
+    if (!found) return nullptr;
+    along = Vector3{-toSun.x, 0, -toSun.z}.normalized();
+    const float yaw = std::atan2(along.x, along.z) * Mathf::Rad2Deg + 90;
+    PlayerCarTemplates::Register();
+    GameObject* car = Instantiate("Car0", at + Vector3::up * 0.3f, Quaternion::Euler(0, yaw, 0));
+    Step(60);
+    return car;
+  }
+
+  // The frame as drawn now, bottom row first.
+  static std::vector<Color32> Picture() {
+    std::vector<Color32> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(ReadPixel(x, y));
+    return pixels;
+  }
+
   // The road surface (not a pavement, lawn or roof) under (x, z).
   static bool OnRoad(float x, float z, float& y) {
     RaycastHit hit;
@@ -99,24 +129,9 @@ TEST_F(CityShadowsTest, BuildingsShadeTheStreetWhereTheirBulkHidesTheSun) {
 }
 
 TEST_F(CityShadowsTest, ACarShadesTheRoadOnTheSideAwayFromTheSun) {
-  // A junction in the sun, with the car standing in it.
-  const City* c = city->GetComponent<City>();
-  Vector3 at;
-  bool found = false;
-  for (const CityJunction& j : c->data().junctions) {
-    at = {j.x, 0, j.z};
-    bool clear = true;
-    for (float dx = -3; dx <= 3 && clear; dx += 1)
-      for (float dz = -3; dz <= 3 && clear; dz += 1) clear = !RayToSunBlocked(at + Vector3{dx, 0, dz});
-    if ((found = clear)) break;
-  }
-  ASSERT_TRUE(found) << "no junction in the sun";
-  // Side on to the light, so the roof's shadow falls on the road beside the car, not under it.
-  const Vector3 along = Vector3{-toSun.x, 0, -toSun.z}.normalized();
-  const float yaw = std::atan2(along.x, along.z) * Mathf::Rad2Deg + 90;
-  PlayerCarTemplates::Register();
-  GameObject* car = Instantiate("Car0", at + Vector3::up * 0.3f, Quaternion::Euler(0, yaw, 0));
-  Step(60);
+  Vector3 along;
+  GameObject* car = CarInTheSun(along);
+  ASSERT_NE(car, nullptr) << "no junction in the sun";
   // The road 1.4 m from the car's middle line on the side away from the sun (its flank is at
   // about 0.9 m, its roof's shadow reaches about 1.9 m), and 3 m off on the sun's side.
   const Vector3 middle = car->transform()->position();
@@ -127,6 +142,60 @@ TEST_F(CityShadowsTest, ACarShadesTheRoadOnTheSideAwayFromTheSun) {
   const std::vector<int> without = Greens(cam, {shaded, sunward}, true);
   EXPECT_LT(with[0], without[0] * 0.8f) << "the car's shadow";
   EXPECT_NEAR(with[1], without[1], 3) << "the road on the sun's side of the car";
+}
+
+// The road round the car takes the moving casters' shadow map only in a screen rectangle round
+// the car's shadow, each pixel shaded once: outside the ground the car and its shadow cover, the
+// frame is the one drawn without the car, with a lamp lighting the road there or not.
+TEST_F(CityShadowsTest, OnlyTheCarAndItsShadowChangeTheRoadAroundIt) {
+  Vector3 along;
+  GameObject* car = CarInTheSun(along);
+  ASSERT_NE(car, nullptr) << "no junction in the sun";
+  const Vector3 middle = car->transform()->position();
+  Camera* cam = LookDown(middle.x, middle.z, 16, 20);
+  // The ground that the car's box and its shadow can cover, with half a metre round it.
+  float x0 = Mathf::Infinity, z0 = Mathf::Infinity, x1 = -Mathf::Infinity, z1 = -Mathf::Infinity;
+  for (MeshRenderer* r : car->GetComponentsInChildren<MeshRenderer>()) {
+    const Bounds box = r->bounds();
+    for (int k = 0; k < 8; ++k) {
+      const Vector3 p{k & 1 ? box.max().x : box.min().x, k & 2 ? box.max().y : box.min().y, k & 4 ? box.max().z : box.min().z};
+      for (const Vector3 g : {p, p - toSun * (p.y / toSun.y)})
+        x0 = std::min(x0, g.x), z0 = std::min(z0, g.z), x1 = std::max(x1, g.x), z1 = std::max(z1, g.z);
+    }
+  }
+  const Vector3 shaded = Vector3{middle.x, 0, middle.z} + along * 1.4f;
+  for (bool lamp : {false, true}) {
+    SCOPED_TRACE(lamp ? "a lamp lights the road beside the car" : "no lamp");
+    GameObject* light = nullptr;
+    if (lamp) {
+      light = GameObject::Create("Lamp");
+      light->transform()->SetPosition(shaded + Vector3::up * 2.f);
+      auto* l = light->AddComponent<Light>();
+      l->type = LightType::Point;
+      l->range = 5;
+      l->intensity = 1.5f;
+    }
+    car->SetActive(true);
+    Step(2);
+    const std::vector<Color32> with = Picture();
+    const Vector3 s = cam->WorldToScreenPoint(shaded);
+    const Color32 inShadow = ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    car->SetActive(false);
+    Step(2);
+    const std::vector<Color32> without = Picture();
+    EXPECT_LT(static_cast<int>(inShadow.g), ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y)).g * 0.8f) << "the car's shadow";
+    int outside = 0, differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Vector3 g = cam->ScreenToWorldPoint({x + 0.5f, y + 0.5f, 20});
+        if (g.x > x0 - 0.5f && g.x < x1 + 0.5f && g.z > z0 - 0.5f && g.z < z1 + 0.5f) continue;
+        ++outside;
+        differ += !Near(with[y * kWidth + x], without[y * kWidth + x], 2);
+      }
+    EXPECT_GT(outside, kWidth * kHeight / 2);
+    EXPECT_EQ(differ, 0) << "of " << outside << " pixels away from the car and its shadow";
+    if (light) Object::DestroyImmediate(light);
+  }
 }
 
 TEST_F(CityShadowsTest, TheCityIsBakedOnceAndTheSameEveryTime) {

@@ -91,12 +91,11 @@ struct FrameUniforms {
   // Shadow maps (pipeline.cpp): a point meets the ground at p.xz - shadowGround.xy * p.y; the
   // frame's map has uv = ground * shadowST.xy + shadowST.zw and depth = height * shadowDepth.x +
   // shadowDepth.y, the baked one bakedShadowST and shadowDepth.zw; shadowGround.z is the normal
-  // offset of baked lookups. shadowRect: the ground (x0, z0, x1, z1) the moving casters shade.
+  // offset of baked lookups.
   float shadowGround[4];
   float shadowST[4];
   float bakedShadowST[4];
   float shadowDepth[4];
-  float shadowRect[4];
   float cameraPos[4];
   float lightDir[4];      // towards the light; w: shadow strength
   float lightColor[4];

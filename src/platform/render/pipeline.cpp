@@ -34,7 +34,7 @@ struct DrawItem {
   Bounds bounds;     // world box, for the lamps that reach it
   Bounds lit;        // with kPointLights: the part of the box the lamps reach
   bool isStatic;     // of a static object
-  int scissor;       // -1, or the screen rectangle it is drawn in (RenderCamera's list)
+  int scissor;       // -1, or the screen rectangle (RenderCamera's list) it alone takes kShadows in
 };
 
 struct InstancedProperty {
@@ -310,6 +310,17 @@ void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std:
   gpu::CountTriangles(pass, static_cast<long>(indices / 3) * static_cast<long>(count));
 }
 
+// Pushes what is drawn back by `level` steps of depth (0: not at all), so that an earlier draw of
+// the same surface keeps winning over it, and what lies on the surface (a marking) too.
+void PushBack(int level) {
+  if (level <= 0) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return;
+  }
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(static_cast<float>(level), 2.0f * static_cast<float>(level));
+}
+
 bool Inside(const Bounds& inner, const Bounds& outer) {
   const Vector3 a = inner.min(), b = inner.max(), c = outer.min(), d = outer.max();
   return a.x >= c.x && a.y >= c.y && a.z >= c.z && b.x <= d.x && b.y <= d.y && b.z <= d.z;
@@ -319,10 +330,11 @@ bool Inside(const Bounds& inner, const Bounds& outer) {
 // the lamps' loop only there: drawn with it inside the box the lamps reach first (clip distances;
 // on GLSL ES, which lacks them, the screen rectangle of that box), then without it where the
 // depth test leaves room. The second draw is pushed back a little, so what the first one drew
-// keeps winning whatever the clipping did to its depths.
-void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_t j, Graphics::Pass pass,
-                   const View& v, const Viewport& vp) {
-  const unsigned variant = items[i].variant, dark = variant & ~(kPointLights | kPointLightCount);
+// keeps winning whatever the clipping did to its depths; both are pushed back `level` steps more
+// when an earlier draw of the same surface must win over them too.
+void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_t j, unsigned variant, Graphics::Pass pass,
+                   const View& v, const Viewport& vp, int level) {
+  const unsigned dark = variant & ~(kPointLights | kPointLightCount);
   ScreenRect lit, whole;
   Bounds box = items[i].lit;
   bool inside = true;
@@ -336,7 +348,9 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
   // Splitting costs a second pass of the geometry: not for what the lamps reach whole, nor, with
   // a rectangle only, when it covers most of the batch.
   if (inside || (!clip && lit.Area() > 0.75f * whole.Area())) {
+    PushBack(level);
     DrawBatch(items[i], variant, i, j - i, false, pass);
+    PushBack(0);
     return;
   }
   if (!lit.Empty()) {
@@ -347,6 +361,7 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
     const int cx0 = std::max(x0, vp.x), cy0 = std::max(y0, vp.y);
     const int cx1 = std::min(x1, vp.x + vp.width), cy1 = std::min(y1, vp.y + vp.height);
     if (cx1 > cx0 && cy1 > cy0) {
+      PushBack(level);
       gpu::SetScissor(true, cx0, cy0, cx1 - cx0, cy1 - cy0);
       if (clip)
         for (GLenum c = 0; c < 6; ++c) glEnable(GL_CLIP_DISTANCE0 + c);
@@ -356,31 +371,38 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
     }
   }
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.0f, 2.0f);
+  PushBack(level + 1);
   DrawBatch(items[i], dark, i, j - i, false, pass);
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  PushBack(0);
 }
 
-// Items with a scissor index are second pictures of surfaces already drawn, drawn only inside
-// that rectangle of `scissors` and leaving the depth as it is.
+// Opaque items with a scissor index take the frame's shadow map only inside that rectangle of
+// `scissors`: drawn with it there first, then without it, pushed back, where the depth test
+// leaves room, so each pixel is shaded once.
 void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp,
                const std::vector<Viewport>& scissors = {}) {
   if (items.empty()) return;
   UploadInstances(items);
-  gpu::SetDepth(true, !blend && scissors.empty());
+  gpu::SetDepth(true, !blend);
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && SameBatch(items[i], items[j])) ++j;
-    if (items[i].scissor >= 0) {
+    unsigned variant = items[i].variant;
+    int level = 0;
+    if (!blend && items[i].scissor >= 0) {
       const Viewport& r = scissors[items[i].scissor];
       gpu::SetScissor(true, r.x, r.y, r.width, r.height);
-      DrawBatch(items[i], items[i].variant, i, j - i, blend, pass);
+      DrawBatch(items[i], variant, i, j - i, false, pass);
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
-    } else if (!blend && (items[i].variant & kPointLights)) {
-      DrawLampSplit(items, i, j, pass, v, vp);
+      variant &= ~(kShadows | kSoftShadows);
+      level = 1;
+    }
+    if (!blend && (variant & kPointLights)) {
+      DrawLampSplit(items, i, j, variant, pass, v, vp, level);
     } else {
-      DrawBatch(items[i], items[i].variant, i, j - i, blend, pass);
+      PushBack(level);
+      DrawBatch(items[i], variant, i, j - i, blend, pass);
+      PushBack(0);
     }
     i = j;
   }
@@ -1014,8 +1036,8 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   }
   // Receivers take the baked map, and the frame's map only where its casters' shadows can reach
   // them; soft shadows take four samples of the frame's map. A static receiver (the street, a
-  // block) is drawn without it, then again with it inside the screen rectangles round the moving
-  // casters' shadows, so the rest of it pays nothing for them.
+  // block) takes it only inside the screen rectangle round the moving casters' shadows, so the
+  // rest of it pays nothing for them.
   const unsigned soft = frame.enabled && sun->shadows == LightShadows::Soft ? kSoftShadows : 0;
   std::vector<char> overlaid(opaque.size(), 0);
   auto shaded = [&](const DrawItem& d) {
@@ -1040,8 +1062,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   if (PickPointLights(v, u, lamps) > 0)
     for (auto* list : {&opaque, &transparent}) ReachLamps(lamps, *list);
   std::vector<Viewport> scissors;
-  std::vector<DrawItem> overlay;
-  // One rectangle round them all: each static receiver is drawn a second time at most once.
+  // One rectangle round them all: each static receiver is split at most once.
   float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
   for (const Vector4& shade : frame.shades)
     // The box of points whose rays meet the ground in the shaded rectangle, on screen.
@@ -1063,16 +1084,12 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     scissors.push_back({vx + left, vy + bottom, right - left, top - bottom});
     for (std::size_t i = 0; i < opaque.size(); ++i) {
       if (!overlaid[i]) continue;
-      DrawItem copy = opaque[i];
-      copy.variant = (copy.variant | kShadows | soft | kShadowOverlay) & copy.shader->keywords;
-      copy.scissor = 0;
-      overlay.push_back(copy);
+      opaque[i].variant = (opaque[i].variant | kShadows | soft) & opaque[i].shader->keywords;
+      opaque[i].scissor = 0;
     }
   }
   Sort(opaque, transparent);
   OrderBatches(opaque);
-  std::vector<DrawItem> none;
-  Sort(overlay, none);
 
   std::copy(v.viewProj.m, v.viewProj.m + 16, u.viewProj);
   const float* frameST = &frame.st.x;
@@ -1083,14 +1100,6 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   u.shadowGround[2] = g_shadow.bakedTexel * 0.5f;
   u.shadowDepth[0] = frame.depth.x, u.shadowDepth[1] = frame.depth.y;
   u.shadowDepth[2] = g_shadow.bakedDepth.x, u.shadowDepth[3] = g_shadow.bakedDepth.y;
-  if (!frame.shades.empty()) {
-    // With room for the normal offset and the soft taps.
-    Vector4 all = frame.shades[0];
-    for (const Vector4& shade : frame.shades) all = Union(all, shade);
-    const float margin = 0.5f;
-    u.shadowRect[0] = all.x - margin, u.shadowRect[1] = all.y - margin;
-    u.shadowRect[2] = all.z + margin, u.shadowRect[3] = all.w + margin;
-  }
   u.cameraPos[0] = v.position.x, u.cameraPos[1] = v.position.y, u.cameraPos[2] = v.position.z;
   u.cameraPos[3] = v.orthographic ? 1.0f : 0.0f;
   if (sun) {
@@ -1139,8 +1148,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   gpu::BindTexture(gpu::kBakedShadowUnit, baked ? g_shadow.baked.texture : g_shadow.dummy);
   {
     gpu::PassTimer timer(Graphics::Pass::Opaque);
-    DrawItems(opaque, false, Graphics::Pass::Opaque, v, viewport);
-    DrawItems(overlay, false, Graphics::Pass::Opaque, v, viewport, scissors);
+    DrawItems(opaque, false, Graphics::Pass::Opaque, v, viewport, scissors);
     if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(v);
   }
   {

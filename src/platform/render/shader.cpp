@@ -16,7 +16,6 @@ layout(std140) uniform Frame {
   vec4 _ShadowST;
   vec4 _BakedShadowST;
   vec4 _ShadowDepth;
-  vec4 _ShadowRect;
   vec4 _CameraPos;
   vec4 _LightDir;
   vec4 _LightColor;
@@ -174,12 +173,6 @@ float Shadow(vec3 n, float ndl) {
 #endif
 
 void main() {
-#ifdef SHADOW_OVERLAY
-  // A static surface drawn a second time over its first picture: only where a ray towards the
-  // sun meets the ground the moving casters shade.
-  vec2 ground = vWorldPos.xz - _ShadowGround.xy * vWorldPos.y;
-  if (any(lessThan(ground, _ShadowRect.xy)) || any(greaterThan(ground, _ShadowRect.zw))) discard;
-#endif
   vec3 n = normalize(vNormal);
   vec4 albedo = vColor;
 #ifdef MAIN_TEX
@@ -387,7 +380,7 @@ std::vector<ShaderDefinition> MakeShaders() {
   std::vector<ShaderDefinition> list;
   const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
                                               kPointLightCount | kLampClip | kSpecular | kSkyReflection |
-                                              kBakedShadows | kShadowOverlay;
+                                              kBakedShadows;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -445,7 +438,7 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
                                   std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
                                   std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
                                   std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"},
-                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}, std::pair{kShadowOverlay, "SHADOW_OVERLAY"}})
+                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

@@ -27,8 +27,8 @@ inline constexpr unsigned PointLightVariant(int count) {
   return count > 0 ? kPointLights | (static_cast<unsigned>(count - 1) << kPointLightCountShift) : 0u;
 }
 // kShadows samples the frame's shadow map (of moving casters), kBakedShadows the baked one (of
-// static casters); kShadowOverlay draws only where the moving casters' shadows may fall.
-inline constexpr unsigned kBakedShadows = 2048, kShadowOverlay = 4096;
+// static casters).
+inline constexpr unsigned kBakedShadows = 2048;
 
 struct PropertyDefinition {
   const char* name;
