@@ -18,6 +18,7 @@ struct DisplayState {
   // The fence of the last frame: without a present nothing else stops the driver from queueing
   // frames without limit (memory grows, and timings taken in the game lie).
   GLsync fence = nullptr;
+  bool unshown = false;  // a frame waits in the window's back buffer
 };
 DisplayState g;
 bool g_drawing = true;
@@ -55,17 +56,25 @@ bool OpenOffscreen() {
 }
 
 void Present() {
-  if (g.open && g_drawing) window::Present();
+  if (!g.open || !g_drawing || !window::IsOpen()) return;
+  window::Present();
+  g.unshown = true;
 }
 
 // One frame in flight: before a frame draws, the one before it has finished. The driver then keeps
 // the binned commands of a single frame (tens of megabytes each on the software renderer), and
-// the game's own work of the frame (logic, physics) still runs while the last one is drawn.
+// the game's own work of the frame (logic, physics) still runs while the last one is drawn. The
+// window shows a frame only then: a swap right after drawing would wait for the drawing itself
+// and leave the game's work of the next frame to run after it instead of beside it.
 void WaitForLastFrame() {
-  if (!g.open || !g.fence) return;
-  glClientWaitSync(g.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
-  glDeleteSync(g.fence);
-  g.fence = nullptr;
+  if (!g.open) return;
+  if (g.fence) {
+    glClientWaitSync(g.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+    glDeleteSync(g.fence);
+    g.fence = nullptr;
+  }
+  if (g.unshown) window::Swap();
+  g.unshown = false;
 }
 
 // Fences the frame and sends it off, so it is drawn while the next one is simulated.
@@ -84,9 +93,7 @@ void DropFences() {
 void InstallSystems() {
   if (!Engine::HasCurrent()) return;
   Engine& engine = Engine::Current();
-  engine.AddSystem(Engine::Stage::Render, [] {
-    if (g_drawing) WaitForLastFrame();
-  }, -1000);
+  engine.AddSystem(Engine::Stage::Render, [] { WaitForLastFrame(); }, -1000);
   engine.AddSystem(Engine::Stage::Render, [] {
     if (g_drawing) pipeline::RenderFrame();
   }, 0);

@@ -76,7 +76,10 @@ void Present() {
   glBlitFramebuffer(0, 0, screen.width, screen.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                     w == screen.width && h == screen.height ? GL_NEAREST : GL_LINEAR);
   gpu::ForgetFramebuffer();
-  SDL_GL_SwapWindow(g_window);
+}
+
+void Swap() {
+  if (g_window) SDL_GL_SwapWindow(g_window);
 }
 
 }  // namespace window

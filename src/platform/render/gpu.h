@@ -171,8 +171,11 @@ void Close();
 bool IsOpen();
 void* Handle();  // the platform's window object, nullptr without one
 void SetSize(int width, int height);
-// Shows the frame buffer (gpu::ScreenTarget) in the window, scaled to its drawable size.
+// Copies the frame buffer (gpu::ScreenTarget) into the window's back buffer, scaled to its
+// drawable size; Swap shows it. The swap waits for the frame to be drawn, so it comes once the
+// frame's fence has passed.
 void Present();
+void Swap();
 }  // namespace window
 
 // The frame's drawing (pipeline.cpp).
