@@ -12,6 +12,7 @@ namespace {
 struct State {
   bool ready = false;
   bool es = false;
+  bool canReleaseCompiler = false;  // ES, GL 4.1 or its ES compatibility extension
   unsigned generation = 0;
   GLuint program = 0;
   std::array<GLuint, 16> textures{};  // by unit (ES 3.0 has 16 for fragment shaders)
@@ -68,6 +69,9 @@ Program Link(const ShaderDefinition& def, unsigned variant) {
   glLinkProgram(prog);
   glDeleteShader(vs);
   glDeleteShader(fs);
+  // The driver's compiler keeps its library of built-in functions (megabytes) until told it may
+  // go; programs are few and linked as they are first drawn, so it goes after each link.
+  if (g.canReleaseCompiler) glReleaseShaderCompiler();
   GLint ok = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -121,6 +125,7 @@ void OnContextCreated() {
   g.generation = generation;
   g.ready = true;
   g.es = !epoxy_is_desktop_gl();
+  g.canReleaseCompiler = g.es || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CW);  // front faces run clockwise on screen
