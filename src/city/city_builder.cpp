@@ -305,6 +305,12 @@ void CityBuilder::MarkStatic(Transform* t) {
 void CityBuilder::BuildGround(Transform* root) const {
   const CityData& d = *data_;
   MeshBuilder b;
+  // The markings and lawns in squares of the city, so the renderer keeps only those in view.
+  std::map<std::pair<int, int>, MeshBuilder> squares;
+  auto at = [&](const Vector3& p) -> MeshBuilder& {
+    const float side = 2.f * kChunk;
+    return squares[{static_cast<int>(std::floor(p.x / side)), static_cast<int>(std::floor(p.z / side))}];
+  };
   const float tile = CityTextures::kGrainTile;
   Flat(b, d.minX, d.minZ, d.maxX, d.maxZ, 0.f, kAsphalt, tile);
   Flat(b, d.minX - kFar, d.maxZ, d.maxX + kFar, d.maxZ + kFar, 0.f, kOutside, tile);
@@ -323,10 +329,11 @@ void CityBuilder::BuildGround(Transform* root) const {
                                                                         : Vector3{0, 0, Mathf::Sign(offset.z)};
       const Vector3 side = (offset - arm * Vector3::Dot(offset, arm)).normalized();
       // Stop line across the lane coming in, zebra crossing across the whole road.
-      Strip(b, centre + arm * (stop + 0.2f) + side * 0.1f, centre + arm * (stop + 0.2f) + side * (half - 0.1f), 0.4f,
-            kMarkingLift);
+      Strip(at(centre), centre + arm * (stop + 0.2f) + side * 0.1f, centre + arm * (stop + 0.2f) + side * (half - 0.1f),
+            0.4f, kMarkingLift);
       for (float across = -half + 0.5f; across < half - 0.2f; across += 1.f)
-        Strip(b, centre + arm * 4.f + side * across, centre + arm * (stop - 0.6f) + side * across, 0.5f, kMarkingLift);
+        Strip(at(centre), centre + arm * 4.f + side * across, centre + arm * (stop - 0.6f) + side * across, 0.5f,
+              kMarkingLift);
       // Dashed centre line to the next junction on this arm, drawn once from its west or south end.
       if (arm.x < 0.f || arm.z < 0.f) continue;
       const CityJunction* next = nullptr;
@@ -338,7 +345,7 @@ void CityBuilder::BuildGround(Transform* root) const {
       }
       if (!next) continue;
       for (float s = stop + 1.f; s + 3.f < best - stop - 1.f; s += 8.f)
-        Strip(b, centre + arm * s, centre + arm * (s + 3.f), 0.15f, kMarkingLift);
+        Strip(at(centre + arm * s), centre + arm * s, centre + arm * (s + 3.f), 0.15f, kMarkingLift);
     }
   }
 
@@ -348,15 +355,20 @@ void CityBuilder::BuildGround(Transform* root) const {
     const float x0 = blk.x0 + d.pavementWidth, x1 = blk.x1 - d.pavementWidth;
     const float z0 = blk.z0 + d.pavementWidth, z1 = blk.z1 - d.pavementWidth;
     const float cx = (x0 + x1) * 0.5f, cz = (z0 + z1) * 0.5f, path = 1.5f, y = d.kerbHeight + kMarkingLift;
-    Flat(b, x0, z0, cx - path, cz - path, y, kLawn, tile);
-    Flat(b, cx + path, z0, x1, cz - path, y, kLawn, tile);
-    Flat(b, x0, cz + path, cx - path, z1, y, kLawn, tile);
-    Flat(b, cx + path, cz + path, x1, z1, y, kLawn, tile);
+    MeshBuilder& lawn = at({cx, 0, cz});
+    Flat(lawn, x0, z0, cx - path, cz - path, y, kLawn, tile);
+    Flat(lawn, cx + path, z0, x1, cz - path, y, kLawn, tile);
+    Flat(lawn, x0, cz + path, cx - path, z1, y, kLawn, tile);
+    Flat(lawn, cx + path, cz + path, x1, z1, y, kLawn, tile);
   }
 
-  GameObject* ground = MeshObject("Ground", root, b.Build("City ground"),
-                                  {MakeMaterial("Ground", CityTextures::Grain(), 0.12f, kGroundQueue)});
+  const auto material = MakeMaterial("Ground", CityTextures::Grain(), 0.12f, kGroundQueue);
+  GameObject* ground = MeshObject("Ground", root, b.Build("City ground"), {material});
   ground->GetComponent<MeshRenderer>()->castShadows = false;
+  for (auto& [square, mesh] : squares)
+    MeshObject("Markings", ground->transform(), mesh.Build("City markings"), {material})
+        ->GetComponent<MeshRenderer>()
+        ->castShadows = false;
   auto* box = ground->AddComponent<BoxCollider>();
   box->size = {d.maxX - d.minX + 2.f * kFar, 2.f, d.maxZ - d.minZ + 2.f * kFar};
   box->center = {(d.minX + d.maxX) * 0.5f, -1.f, (d.minZ + d.maxZ) * 0.5f};
@@ -364,11 +376,14 @@ void CityBuilder::BuildGround(Transform* root) const {
 
 void CityBuilder::BuildPavements(Transform* root) const {
   const CityData& d = *data_;
-  MeshBuilder b;
   CollisionBuilder c;
   const float tile = CityTextures::kPavingTile, k = d.kerbHeight;
   const auto uv = [&](const Vector3& p) { return Vector2{p.x, p.z} / tile; };
+  GameObject* pavements = GameObject::Create("Pavements", root);
+  const auto material = MakeMaterial("Paving", CityTextures::Paving(), 0.1f, kPavementQueue);
   for (const CityBlock& blk : d.blocks) {
+    // Each block's own mesh, so the renderer keeps only those in view.
+    MeshBuilder b;
     const std::vector<Vector3> edge = Outline(blk, 0.f, k), inner = Outline(blk, kKerbBand, k);
     const Vector3 centre{(blk.x0 + blk.x1) * 0.5f, k, (blk.z0 + blk.z1) * 0.5f};
     std::vector<Vector2> innerUV;
@@ -388,10 +403,10 @@ void CityBuilder::BuildPavements(Transform* root) const {
       c.Triangle(lo_i, edge[j], lo_j);
       c.Triangle(centre, edge[i], edge[j]);
     }
+    MeshObject("Pavement", pavements->transform(), b.Build("City pavements"), {material})
+        ->GetComponent<MeshRenderer>()
+        ->castShadows = false;
   }
-  GameObject* pavements =
-      MeshObject("Pavements", root, b.Build("City pavements"), {MakeMaterial("Paving", CityTextures::Paving(), 0.1f, kPavementQueue)});
-  pavements->GetComponent<MeshRenderer>()->castShadows = false;
   AddMeshCollider(pavements, c);
 }
 

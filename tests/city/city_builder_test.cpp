@@ -36,10 +36,11 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
   const auto renderers = root->GetComponentsInChildren<MeshRenderer>();
   const auto colliders = root->GetComponentsInChildren<Collider>();
   EXPECT_LE(colliders.size(), data->blocks.size() + 8);
-  // Buildings and trees come in chunks small enough for the renderer to keep only those in view;
+  // Buildings and trees, pavements and markings come in chunks small enough for the renderer to
+  // keep only those in view;
   // street furniture shares one mesh per kind (one instanced call) and is drawn only so far.
   std::set<const Mesh*> meshes;
-  int vertices = 0, chunks = 0, furniture = 0;
+  int vertices = 0, chunks = 0, furniture = 0, ground = 0;
   for (const MeshRenderer* r : renderers) {
     const Mesh* mesh = r->GetComponent<MeshFilter>()->mesh.get();
     if (meshes.insert(mesh).second) vertices += mesh->vertexCount();
@@ -47,6 +48,11 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
     if (name == "Buildings") {
       ++chunks;
       EXPECT_LT(std::max(r->bounds().size().x, r->bounds().size().z), 100.f) << "a chunk of " << r->transform()->parent()->gameObject()->name;
+    } else if (name == "Pavement" || name == "Markings") {
+      ++ground;  // a block's pavement (a long one round an edge strip), the markings and lawns of a square
+      if (name == "Markings") {
+        EXPECT_LT(std::max(r->bounds().size().x, r->bounds().size().z), 100.f);
+      }
     } else if (r->transform()->parent()->gameObject()->name.rfind("Block ", 0) == 0) {
       ++furniture;
       EXPECT_EQ(r->cullDistance, ShippedCityView().furnitureDistance) << name;
@@ -54,7 +60,8 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
   }
   EXPECT_GT(chunks, static_cast<int>(data->blocks.size()));
   EXPECT_EQ(furniture, std::count_if(data->props.begin(), data->props.end(), [](const CityProp& p) { return p.kind != "tree"; }));
-  EXPECT_LE(meshes.size(), static_cast<std::size_t>(chunks) + 10);
+  EXPECT_GE(ground, static_cast<int>(data->blocks.size()));
+  EXPECT_LE(meshes.size(), static_cast<std::size_t>(chunks + ground) + 10);
   EXPECT_LT(vertices, 400000);
   // Every block with buildings is one tagged obstacle with one triangle collider.
   int blocks = 0;
