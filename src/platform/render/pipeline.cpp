@@ -345,9 +345,11 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
     inside = inside && Inside(items[k].bounds, items[k].lit);
   }
   const bool clip = !gpu::IsES();
-  // Splitting costs a second pass of the geometry: not for what the lamps reach whole, nor, with
-  // a rectangle only, when it covers most of the batch.
-  if (inside || (!clip && lit.Area() > 0.75f * whole.Area())) {
+  // Splitting costs a second pass of the geometry: not for what the lamps reach whole, nor for
+  // what is small on screen (the lamps' own meshes, a car's trim: a second draw costs more than
+  // the lamps' loop over them), nor, with a rectangle only, when it covers most of the batch.
+  constexpr float kSmall = 0.005f * 4;  // of the screen's area in device coordinates (4)
+  if (inside || whole.Area() < kSmall || (!clip && lit.Area() > 0.75f * whole.Area())) {
     PushBack(level);
     DrawBatch(items[i], variant, i, j - i, false, pass);
     PushBack(0);

@@ -129,15 +129,16 @@ vec3 Ambient(vec3 n) {
 #ifdef POINT_LIGHTS
 // Diffuse light of the view's lamps: smooth fall-off to zero at the range, soft cone edges. The
 // loop has a fixed length and no branch: the software renderer pays every branch on every pixel.
+// The direction to the lamp is never normalised: both cosines take the one inverse length.
 vec3 PointLights(vec3 n) {
   vec3 sum = vec3(0.0);
   for (int i = 0; i < POINT_LIGHTS; ++i) {
     vec3 d = _PointPos[i].xyz - vWorldPos;
     float d2 = dot(d, d);
     float fall = max(1.0 - d2 * _PointPos[i].w, 0.0);
-    vec3 l = d * inversesqrt(max(d2, 1e-4));
-    float cone = clamp((dot(-l, _PointDir[i].xyz) - _PointColor[i].w) * _PointDir[i].w, 0.0, 1.0);
-    sum += _PointColor[i].rgb * (max(dot(n, l), 0.0) * fall * fall * cone);
+    float inv = inversesqrt(max(d2, 1e-4));
+    float cone = clamp((dot(d, _PointDir[i].xyz) * -inv - _PointColor[i].w) * _PointDir[i].w, 0.0, 1.0);
+    sum += _PointColor[i].rgb * (max(dot(n, d), 0.0) * inv * fall * fall * cone);
   }
   return sum;
 }
