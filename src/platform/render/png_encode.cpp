@@ -1,16 +1,13 @@
 // PNG writing: rows filtered by "Sub", compressed whole by libdeflate at a fast level; and a
 // packing for pictures that are mostly transparent black and flat colour (a decal texture), which
 // never searches: rows of zeros cost next to nothing and runs of equal bytes become distance-1
-// matches in fixed-code deflate blocks, bands of rows packed side by side on several threads.
+// matches in one fixed-code deflate block.
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "platform/render/gpu.h"
 
@@ -144,8 +141,34 @@ struct RunPacker {
   }
 };
 
+// "Sub": each byte minus the same channel of the pixel to its left (the first pixel as it is),
+// eight bytes at a time: each byte's difference without a borrow into the next.
+void SubFilter(std::uint8_t* out, const std::uint8_t* in, std::size_t n, std::size_t channels) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t i = std::min(channels, n);
+  std::memcpy(out, in, i);
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, in + i, 8);
+    std::memcpy(&y, in + i - channels, 8);
+    const std::uint64_t d = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+    std::memcpy(out + i, &d, 8);
+  }
+  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
+}
+
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   std::size_t i = 0;
+  // 64 bytes a test: the loop folds into vector ORs.
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < 8; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i + 8 * k, 8);
+      any |= w;
+    }
+    if (any) return false;
+  }
   for (std::uint64_t w; i + 8 <= n; i += 8) {
     std::memcpy(&w, p + i, 8);
     if (w) return false;
@@ -208,96 +231,37 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
                                           bool bottomUp, std::string_view key, std::string_view text) {
   if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
   const std::size_t stride = static_cast<std::size_t>(width) * channels;
-  auto rowAt = [&](int y) { return pixels + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y); };
-  // A fixed number of bands, so the bytes do not depend on the machine; each band is its own
-  // blocks, ended on a byte (an empty stored block) so the bands join end to end, and its first
-  // run may go on from the last byte of the band before, which the window still holds.
-  const int bands = std::min(height, 16);
-  struct Band {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-    std::uint32_t a = 1, b = 0;  // Adler-32 of the band's filtered rows alone
-    std::size_t length = 0;      // bytes of filtered rows
-  };
-  std::vector<Band> out(static_cast<std::size_t>(bands));
-  auto pack = [&](int k) {
-    const int from = static_cast<int>(static_cast<long>(height) * k / bands);
-    const int to = static_cast<int>(static_cast<long>(height) * (k + 1) / bands);
-    Band& band = out[static_cast<std::size_t>(k)];
-    // At worst nine bits a byte (and a few for the blocks' ends), left unset: pages never written
-    // cost nothing.
-    const std::size_t bound = (stride + 1) * static_cast<std::size_t>(to - from) * 9 / 8 + 64;
-    band.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-    RunPacker pack{Bits{band.bytes.get(), 0}};
-    const bool last = k == bands - 1;
-    pack.bits.Put(last ? 1 : 0, 1);
-    pack.bits.Put(1, 2);  // fixed codes
-    if (from > 0) {
-      const std::uint8_t* before = rowAt(from - 1);
-      pack.any = true;
-      pack.last = AllZero(before, stride) ? 0
-                  : stride > static_cast<std::size_t>(channels)
-                      ? static_cast<std::uint8_t>(before[stride - 1] - before[stride - 1 - channels])
-                      : before[stride - 1];
-    }
-    std::uint32_t a = 1, b = 0;
-    std::vector<std::uint8_t> row(stride + 1);
-    for (int y = from; y < to; ++y) {
-      const std::uint8_t* in = rowAt(y);
-      if (AllZero(in, stride)) {
-        // Filter "None" and zeros: the run goes on, and the checksum's sums move without a loop.
-        const std::size_t n = stride + 1;
-        pack.Zeros(n);
-        b = static_cast<std::uint32_t>((b + static_cast<std::uint64_t>(n % 65521) * a) % 65521);
-        continue;
-      }
-      row[0] = 1;  // Sub
-      std::uint8_t* __restrict__ filtered = row.data() + 1;
-      std::memcpy(filtered, in, static_cast<std::size_t>(channels));
-      for (std::size_t i = channels; i < stride; ++i) filtered[i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
-      pack.Bytes(row.data(), row.size());
-      const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
-      a = both & 0xffff;
-      b = both >> 16;
-    }
-    pack.FlushRun();
-    pack.Symbol(256);  // end of block
-    if (!last) pack.bits.Put(0, 3);  // an empty stored block: the next band starts on a byte
-    pack.bits.Flush();
-    if (!last)
-      for (std::uint8_t byte : {0x00, 0x00, 0xff, 0xff}) pack.bits.out[pack.bits.size++] = byte;
-    band.size = pack.bits.size;
-    band.a = a, band.b = b;
-    band.length = (stride + 1) * static_cast<std::size_t>(to - from);
-  };
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int k; (k = next++) < bands;) pack(k);
-  };
-  const int helpers = std::min(bands, std::min(4, static_cast<int>(std::thread::hardware_concurrency()))) - 1;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < helpers; ++t) try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer hands, same bytes
-    }
-  work();
-  for (std::thread& t : threads) t.join();
-
-  std::size_t size = 2 + 4;
-  for (const Band& band : out) size += band.size;
-  auto zlib = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  // At worst nine bits a byte (and a few for the block's ends), left unset: pages never written
+  // cost nothing.
+  const std::size_t bound = (stride + 1) * static_cast<std::size_t>(height) * 9 / 8 + 64;
+  auto zlib = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
   zlib[0] = 0x78, zlib[1] = 0x01;
-  std::size_t at = 2;
-  std::uint32_t a = 1, b = 0;  // Adler-32 of all rows: each band's sums joined on
-  for (const Band& band : out) {
-    std::memcpy(&zlib[at], band.bytes.get(), band.size);
-    at += band.size;
-    const std::uint64_t n = band.length % 65521;
-    b = static_cast<std::uint32_t>((b + band.b + n * ((a + 65520) % 65521)) % 65521);
-    a = (a + band.a + 65520) % 65521;
+  RunPacker pack{Bits{zlib.get(), 2}};
+  pack.bits.Put(1, 1);  // the last block
+  pack.bits.Put(1, 2);  // fixed codes
+  std::uint32_t a = 1, b = 0;  // Adler-32 of the filtered rows
+  std::vector<std::uint8_t> row(stride + 1);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+    if (AllZero(in, stride)) {
+      // Filter "None" and zeros: the run goes on, and the checksum's sums move without a loop.
+      const std::size_t n = stride + 1;
+      pack.Zeros(n);
+      b = static_cast<std::uint32_t>((b + static_cast<std::uint64_t>(n % 65521) * a) % 65521);
+      continue;
+    }
+    row[0] = 1;  // Sub
+    SubFilter(row.data() + 1, in, stride, static_cast<std::size_t>(channels));
+    pack.Bytes(row.data(), row.size());
+    const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
+    a = both & 0xffff;
+    b = both >> 16;
   }
-  for (int shift = 24; shift >= 0; shift -= 8) zlib[at++] = static_cast<std::uint8_t>(((b << 16) | a) >> shift);
+  pack.FlushRun();
+  pack.Symbol(256);  // end of block
+  pack.bits.Flush();
+  std::size_t size = pack.bits.size;
+  for (int shift = 24; shift >= 0; shift -= 8) zlib[size++] = static_cast<std::uint8_t>(((b << 16) | a) >> shift);
   return Container(width, height, channels, zlib.get(), size, key, text);
 }
 

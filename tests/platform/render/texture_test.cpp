@@ -188,10 +188,10 @@ TEST_F(TextureData, SparsePngsDecodePixelExact) {
        [](int x, int y) { return x < 64 + y ? Color32{7, 7, 7, 7} : Color32{0, 0, 0, 0}; }},
       {"a full opaque row under empty ones", 64, 64,
        [](int, int y) { return y == 63 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 0}; }},
-      // Rows are packed in bands: runs that go on over a band's edge, and bands that start on
-      // empty rows after a lit one and on lit rows after an empty one.
-      {"one colour over every band", 90, 50, [](int, int) { return Color32{40, 80, 120, 255}; }},
-      {"stripes across band edges", 33, 70,
+      // Runs that go on from row to row, empty rows after lit ones whose last byte is not zero,
+      // and rows of every width past the eight bytes filtered at a time.
+      {"one colour everywhere", 90, 50, [](int, int) { return Color32{40, 80, 120, 255}; }},
+      {"stripes", 33, 70,
        [](int x, int y) { return (y / 3) % 2 ? Color32{0, 0, 0, 0} : Color32{static_cast<std::uint8_t>(x * 7), 1, 1, static_cast<std::uint8_t>(1 + x)}; }},
   };
   for (const Case& c : cases) {
