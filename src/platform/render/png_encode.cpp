@@ -211,9 +211,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int h
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = pixels + stride * y;
     std::uint8_t* out = &raw[(stride + 1) * y];
-    out[0] = 1;  // Sub: each byte minus the same channel of the pixel to its left
-    std::memcpy(out + 1, in, static_cast<std::size_t>(channels));
-    for (std::size_t i = channels; i < stride; ++i) out[1 + i] = static_cast<std::uint8_t>(in[i] - in[i - channels]);
+    out[0] = 1;  // Sub
+    SubFilter(out + 1, in, stride, static_cast<std::size_t>(channels));
   }
 
   libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
