@@ -4,7 +4,8 @@
 // renderer's too), which a busy machine disturbs far less than the wall time.
 // - LampsAndMinimap: the four cases in turn, frame by frame, on one loaded level, so they share the
 //   machine's load: each counter is the median frame (ms of CPU) of its case, share_pct what the
-//   lamps and the minimap together add to the frame without them.
+//   lamps and the minimap together add to the frame without them; the wall_ counters the same in
+//   wall time (the frame waited for on the GPU).
 // - LitQuality: the same way, the frame with each lit-quality setting off on its own and all off.
 // - LevelFrame/without:N: the same cases as rows (0 everything, 1 no minimap, 2 no lamps, 3
 //   neither); with repetitions and random interleaving they alternate run by run.
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,16 +85,20 @@ class Level {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  // One frame held braking in reverse, waited for on the GPU; its CPU time in ms.
+  // One frame held braking in reverse, waited for on the GPU; its CPU time in ms (its wall time
+  // in lastWallMs).
   double Frame() {
     if (CarInput* input = Object::FindObjectOfType<CarInput>()) input->brake = 1.f;
     if (ControlUI* panel = ControlUI::instance) panel->gear = true;
     const double start = ProcessCpuMs();
+    const auto wallStart = std::chrono::steady_clock::now();
     engine_->Step(1.f / 60.f);
     Texture2D pixel(1, 1);
     pixel.ReadPixels({0, 0, 1, 1}, 0, 0);
+    lastWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     return ProcessCpuMs() - start;
   }
+  double lastWallMs = 0;
 
   // Case 0 everything, 1 no minimap, 2 no lamps, 3 neither.
   void Show(int which) {
@@ -167,10 +173,11 @@ Level* OpenLevel(benchmark::State& state) {
 }
 
 // Frames of `cases` cases in turn, case by case in each round and the first case of a round
-// rotating; the median frame (ms of CPU) of each case. The first frame after a switch is not
-// counted: it pays for the switch.
-std::vector<double> MedianFrames(benchmark::State& state, Level& level, int cases, const std::function<void(int)>& show) {
-  std::vector<std::vector<double>> ms(cases);
+// rotating; the median frame (ms of CPU) of each case, and in `wall` (when given) the median wall
+// time. The first frame after a switch is not counted: it pays for the switch.
+std::vector<double> MedianFrames(benchmark::State& state, Level& level, int cases, const std::function<void(int)>& show,
+                                 std::vector<double>* wall = nullptr) {
+  std::vector<std::vector<double>> ms(cases), wallMs(cases);
   int round = 0;
   for (auto _ : state) {
     for (int k = 0; k < cases; ++k) {
@@ -178,27 +185,36 @@ std::vector<double> MedianFrames(benchmark::State& state, Level& level, int case
       show(c);
       level.Frame();
       ms[c].push_back(level.Frame());
+      wallMs[c].push_back(level.lastWallMs);
     }
     ++round;
   }
-  std::vector<double> median;
-  for (auto& v : ms) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    median.push_back(v[v.size() / 2]);
-  }
+  auto medians = [](std::vector<std::vector<double>>& all) {
+    std::vector<double> median;
+    for (auto& v : all) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      median.push_back(v[v.size() / 2]);
+    }
+    return median;
+  };
+  if (wall) *wall = medians(wallMs);
   show(0);
-  return median;
+  return medians(ms);
 }
 
 void BM_LampsAndMinimap(benchmark::State& state) {
   Level* level = OpenLevel(state);
   if (!level) return;
-  const std::vector<double> m = MedianFrames(state, *level, 4, [&](int c) { level->Show(c); });
+  std::vector<double> wall;
+  const std::vector<double> m = MedianFrames(state, *level, 4, [&](int c) { level->Show(c); }, &wall);
   state.counters["all_ms"] = m[0];
   state.counters["no_minimap_ms"] = m[1];
   state.counters["no_lamps_ms"] = m[2];
   state.counters["neither_ms"] = m[3];
   state.counters["share_pct"] = (m[0] - m[3]) / m[3] * 100.0;
+  state.counters["all_wall_ms"] = wall[0];
+  state.counters["neither_wall_ms"] = wall[3];
+  state.counters["wall_share_pct"] = (wall[0] - wall[3]) / wall[3] * 100.0;
 }
 BENCHMARK(BM_LampsAndMinimap)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
 
