@@ -13,10 +13,10 @@ constexpr int kWidth = 1024;
 constexpr int kPad = 2;  // each image is extruded by this much, so bilinear sampling never bleeds
 
 struct Atlas {
-  // Rows of images ("shelves") stacked from the bottom; the atlas grows a step of rows at a time,
-  // so it is never much taller than what it holds.
-  struct Shelf {
-    int y = 0, height = 0, penX = 0;
+  // The top edge of what is packed, left to right, in spans of one height; the atlas grows a step
+  // of rows at a time, so it is never much taller than what it holds.
+  struct Span {
+    int x = 0, y = 0, w = 0;
   };
   // An image's place with its padding. Only the texture holds the whole atlas: a loaded image is
   // read again from its file when a new context (or a taller texture) needs it, so its pixels are
@@ -28,8 +28,7 @@ struct Atlas {
   };
   static constexpr int kGrowth = 128;
   int height = kGrowth;
-  std::vector<Shelf> shelves;
-  int top = 0;  // the first row above every shelf
+  std::vector<Span> skyline{{0, 0, kWidth}};
   std::vector<Entry> entries;
   std::size_t uploaded = 0;  // the entries before this one are in the texture
   int textureHeight = 0;     // the height they were uploaded at; 0: none
@@ -46,26 +45,43 @@ struct Atlas {
   bool Allocate(int w, int h, int& x, int& y) {
     const int pw = w + 2 * kPad, ph = h + 2 * kPad;
     if (pw > kWidth) return false;
-    // The first shelf with room that is tall enough and not more than twice as tall.
-    Shelf* shelf = nullptr;
-    for (Shelf& s : shelves)
-      if (ph <= s.height && 2 * ph >= s.height && s.penX + pw <= kWidth) {
-        shelf = &s;
-        break;
-      }
-    if (!shelf) {
-      if (top + ph > height) {
-        const int needed = (top + ph + kGrowth - 1) / kGrowth * kGrowth;
-        if (needed > 4096) return false;
-        height = needed;
-      }
-      shelves.push_back({top, ph, 0});
-      top += ph;
-      shelf = &shelves.back();
+    // Where the image's bottom edge sits lowest on the skyline (the leftmost of equals), so small
+    // images fill the room beside tall ones instead of starting rows of their own.
+    std::size_t best = skyline.size();
+    int bestY = 0;
+    for (std::size_t i = 0; i < skyline.size() && skyline[i].x + pw <= kWidth; ++i) {
+      int bottom = 0;
+      for (std::size_t j = i; j < skyline.size() && skyline[j].x < skyline[i].x + pw; ++j)
+        bottom = std::max(bottom, skyline[j].y);
+      if (best == skyline.size() || bottom < bestY) best = i, bestY = bottom;
     }
-    x = shelf->penX + kPad;
-    y = shelf->y + kPad;
-    shelf->penX += pw;
+    if (best == skyline.size()) return false;
+    const int left = skyline[best].x, right = left + pw;
+    if (bestY + ph > height) {
+      const int needed = (bestY + ph + kGrowth - 1) / kGrowth * kGrowth;
+      if (needed > 4096) return false;
+      height = needed;
+    }
+    // The new span replaces what it covers; a span it covers in part keeps its right end.
+    std::vector<Span> next;
+    for (const Span& s : skyline) {
+      const int end = s.x + s.w;
+      if (s.x < left) next.push_back({s.x, s.y, std::min(end, left) - s.x});
+      if (s.x == left) next.push_back({left, bestY + ph, pw});
+      if (end > right) {
+        const int from = std::max(s.x, right);
+        next.push_back({from, s.y, end - from});
+      }
+    }
+    // Neighbours of one height become one.
+    skyline.clear();
+    for (const Span& s : next)
+      if (!skyline.empty() && skyline.back().y == s.y)
+        skyline.back().w += s.w;
+      else
+        skyline.push_back(s);
+    x = left + kPad;
+    y = bestY + kPad;
     return true;
   }
 

@@ -197,6 +197,46 @@ TEST_F(OverlayPixelsTest, ClearGraphicsAreHitTargetsButNotDrawn) {
 }
 
 
+// Images of mixed sizes share the atlas without touching (their padding included) and each shows
+// its own pixels; small ones go beside a tall one instead of above it.
+TEST_F(OverlayPixelsTest, AtlasPacksMixedSizesApartAndShowsEach) {
+  struct Case {
+    int w, h;
+    Color color;
+  };
+  const Case cases[] = {{300, 200, Color::red},   {40, 40, Color::green}, {120, 60, Color::blue}, {8, 300, Color::yellow},
+                        {500, 30, Color::cyan},   {64, 64, Color::magenta}, {200, 150, Color::white},
+                        {90, 90, Color{0.5f, 0.25f, 0, 1}}};
+  std::vector<std::shared_ptr<Sprite>> sprites;
+  for (const Case& c : cases) {
+    Texture2D t(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) t.SetPixel(x, y, c.color);
+    sprites.push_back(UIAtlas::Add(t, {}, "mixed"));
+    ASSERT_TRUE(sprites.back());
+  }
+  const int height = UIAtlas::texture()->height();
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    const Rect a = sprites[i]->rect;
+    EXPECT_GE(a.x, 2);
+    EXPECT_GE(a.y, 2);
+    EXPECT_LE(a.x + a.width, 1024 - 2);
+    EXPECT_LE(a.y + a.height, height - 2);
+    for (std::size_t j = 0; j < i; ++j) {
+      const Rect b = sprites[j]->rect;
+      EXPECT_FALSE(Rect(a.x - 2, a.y - 2, a.width + 4, a.height + 4).Overlaps(Rect(b.x - 2, b.y - 2, b.width + 4, b.height + 4)))
+          << "sprites " << i << " and " << j << " touch";
+    }
+  }
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    Image* image = ImageBox(root, 20 + 150 * float(i), 300, 100, 100, "mixed");
+    image->sprite = sprites[i];
+  }
+  Step();
+  for (std::size_t i = 0; i < sprites.size(); ++i)
+    EXPECT_EQ(At(70 + 150 * int(i), 350), Color32(cases[i].color)) << "sprite " << i;
+}
+
 // The UI atlas uploads from its own pixels and its texture keeps no copy; a loaded image is kept
 // nowhere but in the texture (its file is read again); images added later (the atlas growing for
 // them) and a new context still show every image.
