@@ -254,10 +254,40 @@ Vector2 MinimapCamera::WorldToMap(Vector3 world, Vector2 size) const {
 
 void MinimapCamera::Draw() const {
   if (!renderTarget) return;
-  UIBatch::Begin(renderTarget->width(), renderTarget->height(), renderTarget.get());
+  std::vector<DrawnQuad> picture;
+  picture.reserve(drawn_.size());
   Paint(*this, {static_cast<float>(renderTarget->width()), static_cast<float>(renderTarget->height())},
-        [](const Texture* t, const UIVertex* v) { UIBatch::Draw(t, v, 4); });
+        [&](const Texture* t, const UIVertex* v) {
+          DrawnQuad q{t, {}};
+          std::copy(v, v + 4, q.v);
+          picture.push_back(q);
+        });
+  // Texture coordinates too are compared in pixels: the most a quarter of a pixel along either
+  // edge of the quad spans of them.
+  auto same = [](const DrawnQuad& a, const DrawnQuad& b) {
+    if (a.texture != b.texture) return false;
+    const float across = Vector2::Distance(a.v[3].uv, a.v[0].uv) / std::max(Vector2::Distance(a.v[3].position, a.v[0].position), 1e-3f);
+    const float up = Vector2::Distance(a.v[1].uv, a.v[0].uv) / std::max(Vector2::Distance(a.v[1].position, a.v[0].position), 1e-3f);
+    const float uvTolerance = 0.25f * std::max(across, up);
+    for (int k = 0; k < 4; ++k) {
+      const UIVertex &p = a.v[k], &q = b.v[k];
+      if (std::fabs(p.position.x - q.position.x) > 0.25f || std::fabs(p.position.y - q.position.y) > 0.25f ||
+          std::fabs(p.uv.x - q.uv.x) > uvTolerance || std::fabs(p.uv.y - q.uv.y) > uvTolerance ||
+          p.color.r != q.color.r || p.color.g != q.color.g || p.color.b != q.color.b || p.color.a != q.color.a)
+        return false;
+    }
+    return true;
+  };
+  // A target made again (a new context) holds nothing.
+  if (drawnInto_ == renderTarget.get() && renderTarget->IsCreated() &&
+      std::equal(picture.begin(), picture.end(), drawn_.begin(), drawn_.end(), same))
+    return;
+  UIBatch::Begin(renderTarget->width(), renderTarget->height(), renderTarget.get());
+  for (const DrawnQuad& q : picture) UIBatch::Draw(q.texture, q.v, 4);
   UIBatch::End();
+  drawn_.swap(picture);
+  drawnInto_ = renderTarget.get();
+  ++draws_;
 }
 
 // ---- the view on the UI -------------------------------------------------------------------------

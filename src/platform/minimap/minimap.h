@@ -8,7 +8,7 @@
 // cropped quad with the route and the item icons on top, a handful of 2D quads instead of a 3D
 // pass. A MinimapView puts the picture straight into the UI pass, so the small map costs no pass of
 // its own; a camera with a render target draws into it at Stage::Render order 50 (after the 3D
-// cameras, before the UI that shows it), for a raw image.
+// cameras, before the UI that shows it), for a raw image, and only when the picture changed.
 // Map sizes are in world metres; the map's up is +Z (north) unless a camera turns with its object.
 #include <memory>
 #include <vector>
@@ -66,8 +66,11 @@ class MinimapCamera : public Component {
 
   static const std::vector<MinimapCamera*>& All();
 
-  // Draws now into renderTarget (the frame's system calls this for every enabled camera).
+  // Draws into renderTarget (the frame's system calls this for every enabled camera), unless the
+  // picture is the one the target holds: no quad of it moved by a quarter of a pixel.
   void Draw() const;
+  // How many times the target was drawn.
+  int draws() const { return draws_; }
   // Where a world point lands in the target, in pixels from its bottom-left corner; in a picture
   // of `size` pixels.
   Vector2 WorldToMap(Vector3 world) const;
@@ -76,6 +79,15 @@ class MinimapCamera : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  struct DrawnQuad {
+    const Texture* texture;
+    UIVertex v[4];
+  };
+  mutable std::vector<DrawnQuad> drawn_;  // the picture in the target
+  mutable const RenderTexture* drawnInto_ = nullptr;
+  mutable int draws_ = 0;
 };
 
 // A camera's picture in the view's rectangle, drawn with the rest of the UI and clipped to the

@@ -2,6 +2,8 @@
 // item icons at their places, the highlight ring, the route and the compass arrow).
 #include "platform/minimap/minimap.h"
 
+#include <functional>
+
 #include "platform/render/render_fixture.h"
 #include "platform/ui/ui.h"
 
@@ -116,6 +118,41 @@ TEST_F(MinimapDraw, CompassPointsAtHighlightedItemsBeyondTheView) {
   for (int x = 48; x < 64; ++x) seen = seen || At(x, 32).g > 150;
   EXPECT_TRUE(seen);
   EXPECT_TRUE(Near(At(4, 32), {255, 0, 0, 255}));
+}
+
+// A camera's target is drawn again only when its picture changes: an item or the camera moving
+// by a pixel, the camera turning, a highlight, a colour; not for what moves less than that.
+TEST_F(MinimapDraw, TheTargetIsDrawnAgainOnlyWhenItsPictureChanges) {
+  MinimapItem* item = Item({-20, 0, 0}, Color::green);
+  Step();
+  ASSERT_EQ(cam->draws(), 1);
+  Step();
+  EXPECT_EQ(cam->draws(), 1) << "nothing changed";
+  item->transform()->SetPosition({-19.9f, 0, 0});  // a tenth of a pixel
+  cam->transform()->SetPosition({0, 0, 0.05f});
+  Step();
+  EXPECT_EQ(cam->draws(), 1) << "less than a quarter of a pixel";
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"the item moved a pixel", [&] { item->transform()->SetPosition({-18.9f, 0, 0}); }},
+      {"the camera moved a pixel", [&] { cam->transform()->SetPosition({0, 0, 1.05f}); }},
+      {"the camera turned", [&] { cam->transform()->SetEulerAngles({0, 2, 0}); }},
+      {"the item is highlighted", [&] { map->itemsToHighlight.Add(item); }},
+      {"the item's colour", [&] { item->color = Color::white; }},
+      {"a new target", [&] { cam->renderTarget = std::make_shared<RenderTexture>(64, 64, 0); }},
+  };
+  int draws = cam->draws();
+  for (const Change& c : changes) {
+    c.make();
+    Step();
+    EXPECT_EQ(cam->draws(), ++draws) << c.what;
+    Step();
+    EXPECT_EQ(cam->draws(), draws) << c.what << ", then nothing";
+  }
+  EXPECT_TRUE(Near(At(32 - 19, 31), {255, 255, 255, 255})) << "the last picture is in the new target";
 }
 
 // The small map's view draws the camera's picture straight into the UI: the same picture as the
