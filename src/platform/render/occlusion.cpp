@@ -38,12 +38,16 @@ void Buffer::Build(const Matrix4x4& view, const Matrix4x4& proj, float nearPlane
   for (const Occluder* o : Registry()) {
     const int layer = o->gameObject()->layer;
     if (layer < 0 || layer >= 32 || !((static_cast<unsigned>(mask) >> layer) & 1u)) continue;
+    // Only what is drawn hides anything.
+    const MeshRenderer* drawn = o->GetComponent<MeshRenderer>();
+    if (!drawn || !drawn->isActiveAndEnabled()) continue;
+    const float cull = drawn->cullDistance > 0 ? std::min(drawn->cullDistance, range) : range;
     const Matrix4x4 model = o->transform()->localToWorldMatrix();
     const Matrix4x4 toLocal = (view * model).inverse();
     for (const Bounds& b : o->boxes) {
       const Bounds world = b.Transformed(model);
       const float d = std::sqrt(world.SqrDistance(eye));
-      if (d <= 0 || d > range) continue;
+      if (d <= 0 || d > cull) continue;
       boxes.push_back({toLocal, b, d});
     }
   }

@@ -517,8 +517,8 @@ class MeshRenderer : public Component {
 };
 
 // Solid boxes (in its object's space) that hide whatever is behind them, like a building's walls:
-// a perspective camera that draws the object's layer leaves out what they cover whole. Only for
-// what is opaque and closed on every side a camera can see.
+// a perspective camera that draws the object's layer leaves out what they cover whole, while the
+// object's MeshRenderer draws. Only for what is opaque and closed on every side a camera can see.
 class Occluder : public Component {
  public:
   std::vector<Bounds> boxes;

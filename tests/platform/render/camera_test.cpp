@@ -210,6 +210,8 @@ TEST_F(CameraTest, WhatAnOccluderHidesWholeIsNotSent) {
     int wallLayer;
     bool occlusion;
     bool hidden;
+    bool wallEnabled = true;
+    float wallCull = 0;
   } cases[] = {
       {"behind the wall", {0, 0, 10}, {0, 0, -10}, 0, true, true},
       {"culling off", {0, 0, 10}, {0, 0, -10}, 0, false, false},
@@ -218,16 +220,21 @@ TEST_F(CameraTest, WhatAnOccluderHidesWholeIsNotSent) {
       {"in front of it", {0, 0, -3}, {0, 0, -10}, 0, true, false},
       {"on a layer the camera does not draw", {0, 0, 10}, {0, 0, -10}, 5, true, false},
       {"seen from inside the box", {0, 0, 10}, {0, 0, 0}, 0, true, false},
+      {"the wall not drawn", {0, 0, 10}, {0, 0, -10}, 0, true, false, false},
+      {"the wall past its cull distance", {0, 0, 10}, {0, 0, -10}, 0, true, false, true, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     behind->transform()->SetPosition(c.at);
     cam->transform()->SetPosition(c.camera);
     wall->gameObject()->layer = c.wallLayer;
+    wall->SetEnabled(c.wallEnabled);
+    wall->cullDistance = c.wallCull;
     cam->cullingMask = ~(1 << 5);
     RenderSettings::occlusionCulling = c.occlusion;
     Step();
-    const long sent = Graphics::triangles(Graphics::Pass::Opaque) - (c.wallLayer == 0 ? wallTriangles : 0);
+    const bool wallDrawn = c.wallLayer == 0 && c.wallEnabled && c.wallCull == 0;
+    const long sent = Graphics::triangles(Graphics::Pass::Opaque) - (wallDrawn ? wallTriangles : 0);
     EXPECT_EQ(sent == 0, c.hidden) << sent << " triangles of the red cube";
   }
   RenderSettings::occlusionCulling = true;
