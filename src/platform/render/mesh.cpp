@@ -30,10 +30,18 @@ namespace {
 
 struct GpuVertex {
   float position[3];
-  float normal[3];
+  std::uint32_t normal;  // signed 10-bit x, y, z (a quarter of three floats; lighting cannot tell)
   float uv[2];
   std::uint8_t color[4];
 };
+
+std::uint32_t PackNormal(const Vector3& n) {
+  auto q = [](float v) {
+    const float c = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(c * 511.f))) & 0x3ffu;
+  };
+  return q(n.x) | q(n.y) << 10 | q(n.z) << 20;
+}
 
 const std::vector<int> kNoTriangles;
 
@@ -177,7 +185,7 @@ bool Mesh::Bind() const {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
     glEnableVertexAttribArray(3);
@@ -196,8 +204,7 @@ bool Mesh::Bind() const {
     for (std::size_t i = 0; i < data.size(); ++i) {
       GpuVertex& v = data[i];
       std::memcpy(v.position, &vertices_[i], sizeof v.position);
-      const Vector3 n = i < normals_.size() ? normals_[i] : Vector3::up;
-      std::memcpy(v.normal, &n, sizeof v.normal);
+      v.normal = PackNormal(i < normals_.size() ? normals_[i] : Vector3::up);
       const Vector2 uv = i < uv_.size() ? uv_[i] : Vector2::zero;
       std::memcpy(v.uv, &uv, sizeof v.uv);
       const Color32 c = i < colors_.size() ? colors_[i] : Color32{255, 255, 255, 255};
