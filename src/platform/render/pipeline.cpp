@@ -311,14 +311,17 @@ void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std:
 }
 
 // Pushes what is drawn back by `level` steps of depth (0: not at all), so that an earlier draw of
-// the same surface keeps winning over it, and what lies on the surface (a marking) too.
+// the same surface keeps winning over it, and what lies on the surface (a marking) too. The step
+// is a few units of the depth buffer, not scaled by the surface's slope: seen at a grazing angle
+// the ground's depth slope is steep, and a slope-scaled step would push a lawn or a marking a
+// centimetre above the pavement or the street behind it whenever the two take different steps.
 void PushBack(int level) {
   if (level <= 0) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     return;
   }
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(static_cast<float>(level), 2.0f * static_cast<float>(level));
+  glPolygonOffset(0.f, 2.0f * static_cast<float>(level));
 }
 
 bool Inside(const Bounds& inner, const Bounds& outer) {

@@ -472,6 +472,40 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
   }
 }
 
+// A lawn a centimetre above the pavement, seen low along the street: where a lamp reaches the
+// lawn and not the pavement, the lawn is drawn in two parts and the second pushed back, and it
+// must still win over the pavement under it (pushed back by the slope, it vanished there).
+TEST_F(CameraTest, ASurfaceDrawnInPartsStaysOnTopOfTheOneJustUnderIt) {
+  Camera* cam = AddCamera({0, 1.2f, -2}, Color::blue);
+  cam->transform()->SetEulerAngles({4, 0, 0});
+  cam->farClipPlane = 300;
+  // The pavement from z = 5 on, the lawn on it from z = 0 to 30; the lamp near the lawn's start.
+  AddObject(PrimitiveType::Plane, {0, 0, 105}, "Standard", Color::gray, {20, 1, 20});
+  AddObject(PrimitiveType::Plane, {0, 0.012f, 15}, "Standard", Color::green, {2, 1, 3});
+  auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
+  lamp->type = LightType::Point;
+  lamp->range = 3;
+  lamp->intensity = 2;
+  lamp->transform()->SetPosition({0, 0.5f, 0});
+  Step();
+  Texture2D t(kWidth, kHeight);
+  t.ReadPixels({0, 0, kWidth, kHeight}, 0, 0);
+  const std::vector<Color32> frame = t.GetPixels32();
+  int lawn = 0, grey = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Ray ray = cam->ScreenPointToRay({x + 0.5f, y + 0.5f, 0});
+      if (ray.direction.y >= 0) continue;
+      const Vector3 p = ray.GetPoint(-ray.origin.y / ray.direction.y);
+      // On the lawn, past the lamp's reach, not at its edges.
+      if (std::fabs(p.x) > 9 || p.z < 6 || p.z > 28) continue;
+      const Color32 c = frame[y * kWidth + x];
+      ++(c.g > c.r + 20 ? lawn : grey);
+    }
+  EXPECT_GT(lawn, 200);
+  EXPECT_EQ(grey, 0) << "pavement showing through the lawn";
+}
+
 // The lit shading's quality settings take effect on the next frame: without specular the sun's
 // highlight on a glossy ground goes, without the sky's reflection a mirror shows the horizon's
 // colour where it showed the sky's zenith.
