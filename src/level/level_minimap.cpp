@@ -42,7 +42,7 @@ CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre) {
   texture->wrapMode = TextureWrapMode::Clamp;
   texture->name = "City Map";
   texture->SetPixels32(px);
-  texture->Apply(true);  // only drawn: no CPU copy of the 4 MB picture once uploaded
+  texture->Apply(true);  // only drawn: no CPU copy of the picture once uploaded
   return {texture, area};
 }
 

@@ -17,7 +17,9 @@ struct CityMapPicture {
   std::shared_ptr<Texture2D> texture;
   Rect area;
 };
-CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre = 2.f);
+// A metre a pixel: both maps show it at about that scale (the small one 170 m in ~200 px, the
+// large one the whole city in ~620 px), so it is sampled without minifying, out of 1 MB.
+CityMapPicture PaintCityMap(const CityData& city, float pixelsPerMetre = 1.f);
 
 // Distance on the ground (x, z) from p to the polyline, and the index of the nearest segment.
 float DistanceToRoute(const std::vector<Vector3>& route, Vector3 p, std::size_t* segment = nullptr);

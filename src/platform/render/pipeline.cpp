@@ -20,6 +20,30 @@ struct InstanceData {
   float params[4];
 };
 
+// Two planes (n.x + w >= 0 inside) that hold what a spot lamp lights: its cone's side planes
+// through the apex, opened out to hold what the other lamps reach too. Off, everything is inside.
+struct Wedge {
+  bool on = false;
+  Vector4 plane[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+  bool operator==(const Wedge& o) const {
+    if (on != o.on) return false;
+    for (int k = 0; k < 2; ++k)
+      if (plane[k].x != o.plane[k].x || plane[k].y != o.plane[k].y || plane[k].z != o.plane[k].z ||
+          plane[k].w != o.plane[k].w)
+        return false;
+    return true;
+  }
+  // Moves the planes out until the box is inside them.
+  void Hold(const Bounds& b) {
+    if (!on) return;
+    for (Vector4& q : plane) {
+      const float m = q.x * b.center.x + q.y * b.center.y + q.z * b.center.z + q.w -
+                      (std::fabs(q.x) * b.extents.x + std::fabs(q.y) * b.extents.y + std::fabs(q.z) * b.extents.z);
+      if (m < 0) q.w -= m;
+    }
+  }
+};
+
 struct DrawItem {
   const Mesh* mesh;
   int submesh;
@@ -35,6 +59,7 @@ struct DrawItem {
   Bounds lit;        // with kPointLights: the part of the box the lamps reach
   bool isStatic;     // of a static object
   int scissor;       // -1, or the screen rectangle (RenderCamera's list) it alone takes kShadows in
+  Wedge wedge;       // with kPointLights: planes that cut `lit` closer to a spot lamp's cone
 };
 
 struct InstancedProperty {
@@ -193,7 +218,7 @@ void Collect(const View& v, int mask, const occlusion::Buffer& occluders, std::v
                          (RenderSettings::skyReflection ? kSkyReflection : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords, world, {}, r->gameObject()->isStatic, -1};
+                          variant & def->keywords, world, {}, r->gameObject()->isStatic, -1, {}};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -287,7 +312,7 @@ struct Viewport {
 };
 
 void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std::size_t count, bool blend,
-               Graphics::Pass pass, const Bounds* clip = nullptr) {
+               Graphics::Pass pass, const Bounds* clip = nullptr, const Wedge* wedge = nullptr) {
   const gpu::Program* program = gpu::GetProgram(*first.shader, clip ? variant | kLampClip : variant);
   if (!program || !first.mesh->Bind()) return;
   gpu::UseProgram(program->id);
@@ -296,6 +321,10 @@ void DrawBatch(const DrawItem& first, unsigned variant, std::size_t offset, std:
     const Vector3 lo = clip->min(), hi = clip->max();
     glUniform4f(program->Location("_LampBoxMin"), lo.x, lo.y, lo.z, 0);
     glUniform4f(program->Location("_LampBoxMax"), hi.x, hi.y, hi.z, 0);
+    const Wedge none;
+    const Wedge& w = wedge ? *wedge : none;
+    glUniform4f(program->Location("_LampWedge0"), w.plane[0].x, w.plane[0].y, w.plane[0].z, w.plane[0].w);
+    glUniform4f(program->Location("_LampWedge1"), w.plane[1].x, w.plane[1].y, w.plane[1].z, w.plane[1].w);
   }
   gpu::SetBlend(blend ? first.shader->blend : BlendMode::Off);
   gpu::SetCull(first.shader->cullBack && !first.material->doubleSided ? gpu::Cull::Back : gpu::Cull::Off,
@@ -335,13 +364,17 @@ bool Inside(const Bounds& inner, const Bounds& outer) {
 // depth test leaves room. The second draw is pushed back a little, so what the first one drew
 // keeps winning whatever the clipping did to its depths; both are pushed back `level` steps more
 // when an earlier draw of the same surface must win over them too.
+constexpr GLenum kLampClipPlanes = 8;  // the box's six and the wedge's two: GL 3 has at least 8
+
 void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_t j, unsigned variant, Graphics::Pass pass,
                    const View& v, const Viewport& vp, int level) {
   const unsigned dark = variant & ~(kPointLights | kPointLightCount);
   ScreenRect lit, whole;
   Bounds box = items[i].lit;
+  Wedge wedge = items[i].wedge;
   bool inside = true;
   for (std::size_t k = i; k < j; ++k) {
+    if (!(items[k].wedge == items[i].wedge)) wedge.Hold(items[k].lit);
     lit.Add(RectOf(v.viewProj, items[k].lit));
     whole.Add(RectOf(v.viewProj, items[k].bounds));
     box.SetMinMax(Vector3::Min(box.min(), items[k].lit.min()), Vector3::Max(box.max(), items[k].lit.max()));
@@ -369,10 +402,10 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
       PushBack(level);
       gpu::SetScissor(true, cx0, cy0, cx1 - cx0, cy1 - cy0);
       if (clip)
-        for (GLenum c = 0; c < 6; ++c) glEnable(GL_CLIP_DISTANCE0 + c);
-      DrawBatch(items[i], variant, i, j - i, false, pass, clip ? &box : nullptr);
+        for (GLenum c = 0; c < kLampClipPlanes; ++c) glEnable(GL_CLIP_DISTANCE0 + c);
+      DrawBatch(items[i], variant, i, j - i, false, pass, clip ? &box : nullptr, &wedge);
       if (clip)
-        for (GLenum c = 0; c < 6; ++c) glDisable(GL_CLIP_DISTANCE0 + c);
+        for (GLenum c = 0; c < kLampClipPlanes; ++c) glDisable(GL_CLIP_DISTANCE0 + c);
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
     }
   }
@@ -602,7 +635,7 @@ void DrawCasters(std::vector<DrawItem>& casters, const DepthMap& map, const Matr
 
 DrawItem Caster(const Mesh* mesh, const Matrix4x4& model, const Bounds& world) {
   return {mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, -world.max().y, 0, 0, Determinant3(model) < 0, 0, world,
-          {}, false, -1};
+          {}, false, -1, {}};
 }
 
 std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
@@ -881,7 +914,24 @@ struct Lamp {
   Vector3 position;
   float range;
   Bounds box;  // what it can light: its sphere's box, a spot's cone's box
+  Wedge wedge;  // a spot's: the side planes of its cone
 };
+
+// The two planes through a spot's apex that touch its cone left and right of its axis. None for
+// a cone as wide as a half space, nor for one looking straight up or down.
+Wedge ConeWedge(Vector3 apex, Vector3 dir, float halfAngle) {
+  Wedge w;
+  Vector3 side = Vector3::Cross(dir, Vector3::up);
+  if (halfAngle >= 85.f * Mathf::Deg2Rad || side.magnitude() < 0.1f) return w;
+  side = side.normalized();
+  const float c = std::cos(halfAngle), s = std::sin(halfAngle);
+  for (int k = 0; k < 2; ++k) {
+    const Vector3 n = side * (k ? c : -c) + dir * s;
+    w.plane[k] = {n.x, n.y, n.z, -Vector3::Dot(n, apex)};
+  }
+  w.on = true;
+  return w;
+}
 
 // The box of a spot's cone: along each axis the apex, and the farthest the cone's cap reaches.
 Bounds ConeBounds(Vector3 apex, Vector3 dir, float range, float halfAngle) {
@@ -942,7 +992,7 @@ int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<Lamp>& lam
   for (int i = 0; i < count; ++i) {
     const PickedLight& l = picked[i];
     const Vector3 p = l.position, d = l.direction;
-    Lamp lamp{p, l.range, Bounds(p, Vector3::one * (2 * l.range))};
+    Lamp lamp{p, l.range, Bounds(p, Vector3::one * (2 * l.range)), {}};
     u.pointPos[i][0] = p.x, u.pointPos[i][1] = p.y, u.pointPos[i][2] = p.z;
     u.pointPos[i][3] = 1.0f / (l.range * l.range);
     u.pointColor[i][0] = l.color.r, u.pointColor[i][1] = l.color.g, u.pointColor[i][2] = l.color.b;
@@ -953,6 +1003,7 @@ int PickPointLights(const View& v, gpu::FrameUniforms& u, std::vector<Lamp>& lam
       u.pointColor[i][3] = outer;
       u.pointDir[i][3] = 1.0f / std::max(inner - outer, 1e-4f);
       lamp.box = ConeBounds(p, d, l.range, angle * 0.5f);
+      lamp.wedge = ConeWedge(p, d, angle * 0.5f);
     } else {
       u.pointColor[i][3] = -2.0f, u.pointDir[i][3] = 1.0f;
     }
@@ -969,6 +1020,9 @@ void ReachLamps(const std::vector<Lamp>& lamps, std::vector<DrawItem>& items) {
     if (!(d.shader->keywords & kPointLights)) continue;
     const Vector3 lo = d.bounds.min(), hi = d.bounds.max();
     Vector3 litLo = Vector3::one * Mathf::Infinity, litHi = Vector3::one * -Mathf::Infinity;
+    // The first spot that reaches the item gives the wedge; all the other lamps' reach is held in it.
+    std::vector<Bounds> reached;
+    d.wedge = {};
     for (const Lamp& l : lamps) {
       const Vector3 c{std::clamp(l.position.x, lo.x, hi.x), std::clamp(l.position.y, lo.y, hi.y),
                       std::clamp(l.position.z, lo.z, hi.z)};
@@ -976,8 +1030,16 @@ void ReachLamps(const std::vector<Lamp>& lamps, std::vector<DrawItem>& items) {
       const Vector3 a = Vector3::Max(lo, l.box.min()), b = Vector3::Min(hi, l.box.max());
       if (a.x > b.x || a.y > b.y || a.z > b.z) continue;
       litLo = Vector3::Min(litLo, a), litHi = Vector3::Max(litHi, b);
+      Bounds part;
+      part.SetMinMax(a, b);
+      if (!d.wedge.on && l.wedge.on) {
+        d.wedge = l.wedge;
+        continue;
+      }
+      reached.push_back(part);
     }
     if (litLo.x > litHi.x) continue;
+    for (const Bounds& b : reached) d.wedge.Hold(b);
     d.variant |= variant;
     d.lit.SetMinMax(litLo, litHi);
   }

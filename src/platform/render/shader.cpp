@@ -59,6 +59,8 @@ out vec4 vParams;
 #ifdef LAMP_CLIP
 uniform vec4 _LampBoxMin;
 uniform vec4 _LampBoxMax;
+uniform vec4 _LampWedge0;
+uniform vec4 _LampWedge1;
 #endif
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
@@ -69,6 +71,8 @@ void main() {
   gl_ClipDistance[3] = _LampBoxMax.x - world.x;
   gl_ClipDistance[4] = _LampBoxMax.y - world.y;
   gl_ClipDistance[5] = _LampBoxMax.z - world.z;
+  gl_ClipDistance[6] = dot(_LampWedge0, world);
+  gl_ClipDistance[7] = dot(_LampWedge1, world);
 #endif
   vWorldPos = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
