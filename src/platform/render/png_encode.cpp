@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/render/gpu.h"
 
@@ -200,6 +203,72 @@ std::vector<std::uint8_t> Container(int width, int height, int channels, const s
   return png;
 }
 
+// A big picture is packed in bands by a few threads; more bands than threads, so that a thread
+// left waiting for a core holds up little.
+constexpr int kBands = 8;
+constexpr int kThreads = 4;
+
+// The Adler-32 of two pieces laid end to end, from each one's and the second's length.
+std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t length) {
+  constexpr std::uint64_t kMod = 65521;
+  const std::uint64_t rem = length % kMod;
+  const std::uint64_t a1 = first & 0xffff, b1 = first >> 16, a2 = second & 0xffff, b2 = second >> 16;
+  const std::uint64_t a = (a1 + a2 + kMod - 1) % kMod;
+  const std::uint64_t b = (b1 + b2 + rem * a1 + kMod - rem) % kMod;
+  return static_cast<std::uint32_t>((b << 16) | a);
+}
+
+// A band of rows and its packed deflate blocks.
+struct Band {
+  int from = 0, to = 0;
+  bool last = false;
+  std::unique_ptr<std::uint8_t[]> out;
+  std::size_t size = 0;
+  std::uint32_t adler = 1;    // of the band's filtered rows
+  std::uint64_t length = 0;   // their bytes
+};
+
+void PackBand(Band& band, const std::uint8_t* pixels, std::size_t stride, int height, int channels, bool bottomUp) {
+  const int rows = band.to - band.from;
+  // At worst nine bits a byte (and a few for the blocks' ends), left unset: pages never written
+  // cost nothing.
+  const std::size_t bound = (stride + 1) * static_cast<std::size_t>(rows) * 9 / 8 + 64;
+  band.out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+  RunPacker pack{Bits{band.out.get(), 0}};
+  pack.bits.Put(band.last ? 1 : 0, 1);  // the last block?
+  pack.bits.Put(1, 2);                  // fixed codes
+  std::uint32_t a = 1, b = 0;
+  std::vector<std::uint8_t> row(stride + 1);
+  for (int y = band.from; y < band.to; ++y) {
+    const std::uint8_t* in = pixels + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+    if (AllZero(in, stride)) {
+      // Filter "None" and zeros: the run goes on, and the checksum's sums move without a loop.
+      const std::size_t n = stride + 1;
+      pack.Zeros(n);
+      b = static_cast<std::uint32_t>((b + static_cast<std::uint64_t>(n % 65521) * a) % 65521);
+      continue;
+    }
+    row[0] = 1;  // Sub
+    SubFilter(row.data() + 1, in, stride, static_cast<std::size_t>(channels));
+    pack.Bytes(row.data(), row.size());
+    const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
+    a = both & 0xffff;
+    b = both >> 16;
+  }
+  pack.FlushRun();
+  pack.Symbol(256);  // end of block
+  if (!band.last) {
+    // An empty stored block brings the stream to a byte, so that the next band's block follows.
+    pack.bits.Put(0, 3);
+    pack.bits.Flush();
+    for (std::uint8_t byte : {0x00, 0x00, 0xff, 0xff}) band.out[pack.bits.size++] = byte;
+  }
+  pack.bits.Flush();
+  band.size = pack.bits.size;
+  band.adler = (b << 16) | a;
+  band.length = (stride + 1) * static_cast<std::uint64_t>(rows);
+}
+
 }  // namespace
 
 namespace image {
@@ -230,37 +299,43 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
                                           bool bottomUp, std::string_view key, std::string_view text) {
   if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 4)) return {};
   const std::size_t stride = static_cast<std::size_t>(width) * channels;
-  // At worst nine bits a byte (and a few for the block's ends), left unset: pages never written
-  // cost nothing.
-  const std::size_t bound = (stride + 1) * static_cast<std::size_t>(height) * 9 / 8 + 64;
-  auto zlib = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-  zlib[0] = 0x78, zlib[1] = 0x01;
-  RunPacker pack{Bits{zlib.get(), 2}};
-  pack.bits.Put(1, 1);  // the last block
-  pack.bits.Put(1, 2);  // fixed codes
-  std::uint32_t a = 1, b = 0;  // Adler-32 of the filtered rows
-  std::vector<std::uint8_t> row(stride + 1);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = pixels + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
-    if (AllZero(in, stride)) {
-      // Filter "None" and zeros: the run goes on, and the checksum's sums move without a loop.
-      const std::size_t n = stride + 1;
-      pack.Zeros(n);
-      b = static_cast<std::uint32_t>((b + static_cast<std::uint64_t>(n % 65521) * a) % 65521);
-      continue;
-    }
-    row[0] = 1;  // Sub
-    SubFilter(row.data() + 1, in, stride, static_cast<std::size_t>(channels));
-    pack.Bytes(row.data(), row.size());
-    const std::uint32_t both = libdeflate_adler32((b << 16) | a, row.data(), row.size());
-    a = both & 0xffff;
-    b = both >> 16;
+  // Big pictures are packed in bands side by side, each its own fixed-code block ending on a byte
+  // (an empty stored block), laid one after the other; their checksums are joined after.
+  const int wanted = stride * static_cast<std::size_t>(height) >= (std::size_t{1} << 20) ? kBands : 1;
+  const int bands = std::min(wanted, height);
+  std::vector<Band> parts(static_cast<std::size_t>(bands));
+  for (int k = 0; k < bands; ++k) {
+    parts[k].from = static_cast<int>(static_cast<long long>(height) * k / bands);
+    parts[k].to = static_cast<int>(static_cast<long long>(height) * (k + 1) / bands);
+    parts[k].last = k == bands - 1;
   }
-  pack.FlushRun();
-  pack.Symbol(256);  // end of block
-  pack.bits.Flush();
-  std::size_t size = pack.bits.size;
-  for (int shift = 24; shift >= 0; shift -= 8) zlib[size++] = static_cast<std::uint8_t>(((b << 16) | a) >> shift);
+  // Each thread takes the next band not yet taken: on a busy machine, helpers that are not given a
+  // core soon leave their bands to this thread, which then waits on at most one band each.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int k; (k = next.fetch_add(1)) < bands;) PackBand(parts[k], pixels, stride, height, channels, bottomUp);
+  };
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < std::min(bands, kThreads); ++k) try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  work();
+  for (std::thread& t : helpers) t.join();
+
+  std::size_t total = 2 + 4;
+  for (const Band& band : parts) total += band.size;
+  auto zlib = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+  zlib[0] = 0x78, zlib[1] = 0x01;
+  std::size_t size = 2;
+  std::uint32_t adler = 1;
+  for (const Band& band : parts) {
+    std::memcpy(&zlib[size], band.out.get(), band.size);
+    size += band.size;
+    adler = AdlerJoin(adler, band.adler, band.length);
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) zlib[size++] = static_cast<std::uint8_t>(adler >> shift);
   return Container(width, height, channels, zlib.get(), size, key, text);
 }
 

@@ -193,6 +193,16 @@ TEST_F(TextureData, SparsePngsDecodePixelExact) {
       {"one colour everywhere", 90, 50, [](int, int) { return Color32{40, 80, 120, 255}; }},
       {"stripes", 33, 70,
        [](int x, int y) { return (y / 3) % 2 ? Color32{0, 0, 0, 0} : Color32{static_cast<std::uint8_t>(x * 7), 1, 1, static_cast<std::uint8_t>(1 + x)}; }},
+      // Big enough to be packed in bands: a flat run and a gradient across the bands' seams, a
+      // band with nothing in it, and the last row lit.
+      {"packed in bands", 1024, 400,
+       [](int x, int y) {
+         if (y == 399 || (y > 60 && y < 140 && x > 200)) return Color32{90, 10, 200, 255};
+         if (y >= 180 && y < 230) return Color32{static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(y), 3, 128};
+         return Color32{0, 0, 0, 0};
+       }},
+      {"every row lit, in bands", 1024, 1024,
+       [](int x, int y) { return Color32{static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(y / 4), 0, 255}; }},
   };
   for (const Case& c : cases) {
     Texture2D t(c.width, c.height);
