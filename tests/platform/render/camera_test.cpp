@@ -410,11 +410,14 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
     const char* name;
     Vector3 camera, cameraEuler, lamp, lampEuler;
     LightType type;
+    bool pointBeside = false;  // a point lamp 1.2 m to the lamp's side too, as a brake lamp by a reverse lamp
   };
   const Case cases[] = {
       {"reverse lamp towards a chase camera", {0, 2.5f, -6}, {15, 0, 0}, {0, 0.6f, -1.5f}, {0, 180, 0}, LightType::Spot},
       {"spot ahead, pointing away", {0, 2, 0}, {20, 0, 0}, {1, 0.8f, 6}, {10, 20, 0}, LightType::Spot},
       {"point light off to the side", {0, 2, 0}, {10, 0, 0}, {5, 1, 18}, {0, 0, 0}, LightType::Point},
+      {"reverse lamp with a brake lamp beside it", {0, 2.5f, -6}, {15, 0, 0}, {0, 0.6f, -1.5f}, {0, 180, 0},
+       LightType::Spot, true},
   };
   RenderSettings::ambientIntensity = 0.4f;
   const float range = 7, angle = 100, intensity = 8;
@@ -439,6 +442,15 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
     lamp->spotAngle = angle;
     lamp->transform()->SetPosition(c.lamp);
     lamp->transform()->SetEulerAngles(c.lampEuler);
+    const Vector3 besidePos = c.lamp + Vector3{1.2f, 0, 0};
+    if (c.pointBeside) {
+      auto* brake = GameObject::Create("Brake")->AddComponent<Light>();
+      brake->type = LightType::Point;
+      brake->color = Color::red;
+      brake->intensity = intensity;
+      brake->range = range;
+      brake->transform()->SetPosition(besidePos);
+    }
     Step();
     const std::vector<Color32> lit = frame();
     int litPixels = 0;
@@ -458,6 +470,11 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
             cone = std::clamp((Vector3::Dot(-l, lamp->transform()->forward()) - outer) / (inner - outer), 0.f, 1.f);
           }
           expected = intensity * fall * fall * cone * std::max(l.y, 0.f);
+          if (c.pointBeside) {
+            const Vector3 e = besidePos - p;
+            const float f = std::max(1 - e.sqrMagnitude() / (range * range), 0.f);
+            expected += intensity * f * f * std::max(e.normalized().y, 0.f);
+          }
         }
         ASSERT_TRUE(Near({0, b.g, b.b, 255}, {0, a.g, a.b, 255})) << "at " << x << "," << y;
         if (expected > 0.08f) {
@@ -468,7 +485,8 @@ TEST_F(CameraTest, ALampOnABigGroundLightsItsFootprintAndLeavesTheRestAsItWas) {
         }
       }
     EXPECT_GT(litPixels, 50);
-    for (const char* n : {"Camera", "Plane", "Lamp"}) Object::DestroyImmediate(GameObject::Find(n));
+    for (const char* n : {"Camera", "Plane", "Lamp", "Brake"})
+      if (GameObject* o = GameObject::Find(n)) Object::DestroyImmediate(o);
   }
 }
 
