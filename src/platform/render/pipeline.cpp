@@ -525,14 +525,13 @@ struct GroundProjection {
   }
 };
 
-GLuint MakeDepthTexture(int width, int height, bool sixteenBits) {
+// 16 bits: a map's depth spans only its casters' heights (tens of metres at most), so a step is
+// well under a millimetre, and the map takes half the memory of a 24-bit one (stored in 32).
+GLuint MakeDepthTexture(int width, int height) {
   GLuint t = 0;
   glGenTextures(1, &t);
   gpu::BindTexture(gpu::kScratchUnit, t);
-  if (sixteenBits)
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  else
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -551,11 +550,11 @@ void FreeMap(DepthMap& map) {
   map = DepthMap{};
 }
 
-void EnsureMap(DepthMap& map, int width, int height, bool sixteenBits) {
+void EnsureMap(DepthMap& map, int width, int height) {
   if (map.texture && map.width == width && map.height == height) return;
   FreeMap(map);
   glGenFramebuffers(1, &map.fbo);
-  map.texture = MakeDepthTexture(width, height, sixteenBits);
+  map.texture = MakeDepthTexture(width, height);
   map.width = width, map.height = height;
   gpu::BindFramebuffer(map.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
@@ -570,9 +569,9 @@ void EnsureShadowResources() {
     g_shadow.generation = gpu::Generation();
   }
   if (!g_shadow.dummy) {
-    g_shadow.dummy = MakeDepthTexture(1, 1, false);
-    const GLuint one = 0xffffffffu;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+    g_shadow.dummy = MakeDepthTexture(1, 1);
+    const GLushort one = 0xffffu;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &one);
   }
 }
 
@@ -694,7 +693,7 @@ void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   const int height = std::min(cap, static_cast<int>(std::ceil((rect.w - rect.y) / texel)) + 4);
   p.x0 = rect.x - 2 * texel, p.z0 = rect.y - 2 * texel;
   p.x1 = p.x0 + width * texel, p.z1 = p.z0 + height * texel;
-  EnsureMap(g_shadow.baked, width, height, true);
+  EnsureMap(g_shadow.baked, width, height);
   DrawCasters(casters, g_shadow.baked, p.ViewProj());
   g_shadow.bakedST = p.ST();
   g_shadow.bakedDepth = p.Depth();
@@ -790,7 +789,7 @@ FrameShadows RenderFrameShadows(const Camera& cam, Vector2 slope, bool useBaked,
   const float cz = std::floor((rect.y + rect.w) * 0.5f / texel) * texel;
   p.x0 = cx - res * 0.5f * texel, p.x1 = cx + res * 0.5f * texel;
   p.z0 = cz - res * 0.5f * texel, p.z1 = cz + res * 0.5f * texel;
-  EnsureMap(g_shadow.frame, res, res, false);
+  EnsureMap(g_shadow.frame, res, res);
   DrawCasters(casters, g_shadow.frame, p.ViewProj());
   f.enabled = true;
   f.st = p.ST();
