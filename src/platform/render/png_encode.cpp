@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -208,6 +210,16 @@ std::vector<std::uint8_t> Container(int width, int height, int channels, const s
 constexpr int kBands = 8;
 constexpr int kThreads = 4;
 
+// Helper threads pay only where cores are idle: on a busy machine they wait for one, and the save
+// with them (measured slower at a load above the core count, twice as fast below it). One core is
+// left for the calling thread.
+int IdleHelpers() {
+  double load = 0;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  if (cores < 2 || getloadavg(&load, 1) != 1) return 0;
+  return std::clamp(cores - static_cast<int>(std::ceil(load)) - 1, 0, kThreads - 1);
+}
+
 // The Adler-32 of two pieces laid end to end, from each one's and the second's length.
 std::uint32_t AdlerJoin(std::uint32_t first, std::uint32_t second, std::uint64_t length) {
   constexpr std::uint64_t kMod = 65521;
@@ -301,8 +313,10 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
   const std::size_t stride = static_cast<std::size_t>(width) * channels;
   // Big pictures are packed in bands side by side, each its own fixed-code block ending on a byte
   // (an empty stored block), laid one after the other; their checksums are joined after.
-  const int wanted = stride * static_cast<std::size_t>(height) >= (std::size_t{1} << 20) ? kBands : 1;
-  const int bands = std::min(wanted, height);
+  // The bands do not hang on the threads: the same picture packs to the same bytes, busy or not.
+  const bool big = stride * static_cast<std::size_t>(height) >= (std::size_t{1} << 20);
+  const int bands = std::min(big ? kBands : 1, height);
+  const int threads = big ? 1 + IdleHelpers() : 1;
   std::vector<Band> parts(static_cast<std::size_t>(bands));
   for (int k = 0; k < bands; ++k) {
     parts[k].from = static_cast<int>(static_cast<long long>(height) * k / bands);
@@ -316,7 +330,7 @@ std::vector<std::uint8_t> EncodeSparsePng(const std::uint8_t* pixels, int width,
     for (int k; (k = next.fetch_add(1)) < bands;) PackBand(parts[k], pixels, stride, height, channels, bottomUp);
   };
   std::vector<std::thread> helpers;
-  for (int k = 1; k < std::min(bands, kThreads); ++k) try {
+  for (int k = 1; k < std::min(bands, threads); ++k) try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {
       break;
