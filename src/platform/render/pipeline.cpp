@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
-#include <numeric>
 #include <set>
 
 #include "platform/render/gpu.h"
@@ -59,7 +58,7 @@ struct DrawItem {
   Bounds bounds;     // world box, for the lamps that reach it
   Bounds lit;        // with kPointLights: the part of the box the lamps reach
   bool isStatic;     // of a static object
-  int scissor;       // -1, or the set of screen rectangles (RenderCamera's list) it alone takes kShadows in
+  int scissor;       // -1, or the screen rectangle (RenderCamera's list) it alone takes kShadows in
   Wedge wedge;       // with kPointLights: planes that cut `lit` closer to a spot lamp's cone
 };
 
@@ -415,11 +414,11 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
   PushBack(0);
 }
 
-// Opaque items with a scissor index take the frame's shadow map only inside that set of
-// rectangles of `scissors` (which do not overlap): drawn with it there first, then without it,
-// pushed back, where the depth test leaves room, so each pixel is shaded once.
+// Opaque items with a scissor index take the frame's shadow map only inside that rectangle of
+// `scissors`: drawn with it there first, then without it, pushed back, where the depth test
+// leaves room, so each pixel is shaded once.
 void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp,
-               const std::vector<std::vector<Viewport>>& scissors = {}) {
+               const std::vector<Viewport>& scissors = {}) {
   if (items.empty()) return;
   UploadInstances(items);
   gpu::SetDepth(true, !blend);
@@ -429,10 +428,9 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pa
     unsigned variant = items[i].variant;
     int level = 0;
     if (!blend && items[i].scissor >= 0) {
-      for (const Viewport& r : scissors[static_cast<std::size_t>(items[i].scissor)]) {
-        gpu::SetScissor(true, r.x, r.y, r.width, r.height);
-        DrawBatch(items[i], variant, i, j - i, false, pass);
-      }
+      const Viewport& r = scissors[items[i].scissor];
+      gpu::SetScissor(true, r.x, r.y, r.width, r.height);
+      DrawBatch(items[i], variant, i, j - i, false, pass);
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
       variant &= ~(kShadows | kSoftShadows);
       level = 1;
@@ -706,8 +704,7 @@ void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
 struct FrameShadows {
   bool enabled = false;
   std::vector<Vector4> shades;  // the ground (as rays meet it) each group of its casters shades
-  std::vector<float> tops;      // the highest point of each group's casters
-  float low = 0;                // a metre below its lowest caster
+  float low = 0, high = 0;      // the heights it holds casters in
   Vector4 st;
   Vector2 depth;
   float texel = 0;
@@ -763,23 +760,19 @@ FrameShadows RenderFrameShadows(const Camera& cam, Vector2 slope, bool useBaked,
   // Casters whose shadows touch make one group (a car of its parts).
   for (const DrawItem& c : casters) {
     Vector4 shade = GroundRect(c.bounds, slope);
-    float top = c.bounds.max().y;
     for (bool merged = true; merged;) {
       merged = false;
       for (std::size_t i = 0; i < f.shades.size(); ++i)
         if (Overlap(f.shades[i], shade)) {
           shade = Union(shade, f.shades[i]);
-          top = std::max(top, f.tops[i]);
           f.shades.erase(f.shades.begin() + static_cast<std::ptrdiff_t>(i));
-          f.tops.erase(f.tops.begin() + static_cast<std::ptrdiff_t>(i));
           merged = true;
           break;
         }
     }
     f.shades.push_back(shade);
-    f.tops.push_back(top);
   }
-  f.low = lowestCaster - 1;
+  f.low = lowestCaster - 1, f.high = p.y1;
   p.y0 -= 1, p.y1 += 1;
   // Square texels on a grid fixed in the world, so shadow edges hold still as the map follows.
   const int res = std::max(RenderSettings::shadowResolution, 16);
@@ -1134,75 +1127,32 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   std::vector<Lamp> lamps;
   if (PickPointLights(v, u, lamps) > 0)
     for (auto* list : {&opaque, &transparent}) ReachLamps(lamps, *list);
-  // The rectangles round the groups' shadows on a receiver: each the box of points whose rays
-  // meet the ground in the group's shaded rectangle, at the receiver's own heights and no higher
-  // than the group's casters (nothing above them is in their shadow), so the street under a car
-  // is split round the shadow on it, not round the whole car. Rectangles that touch are merged,
-  // so no pixel is shaded twice.
-  struct PixelRect {
-    int x0, y0, x1, y1;
-  };
+  std::vector<Viewport> scissors;
+  // One rectangle round them all: each static receiver is split at most once.
+  float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
+  for (const Vector4& shade : frame.shades)
+    // The box of points whose rays meet the ground in the shaded rectangle, on screen.
+    for (float gx : {shade.x, shade.z})
+      for (float gz : {shade.y, shade.w})
+        for (float h : {frame.low, frame.high}) {
+          const Vector4 c = v.viewProj * Vector4{gx + slope.x * h, h, gz + slope.y * h, 1};
+          if (c.w <= 1e-3f) {  // behind the camera: anywhere on screen
+            x0 = y0 = -Mathf::Infinity, x1 = y1 = Mathf::Infinity;
+            continue;
+          }
+          const float sx = (c.x / c.w * 0.5f + 0.5f) * vw, sy = (c.y / c.w * 0.5f + 0.5f) * vh;
+          x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        }
   const auto pixel = [](float f, int size) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(size))); };
-  const auto touch = [](const PixelRect& a, const PixelRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; };
-  const auto join = [](const PixelRect& a, const PixelRect& b) {
-    return PixelRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-  };
-  constexpr float kReach = 0.25f;  // metres: the receiver's push off its surface and the soft taps
-  auto shadowRects = [&](const Bounds& receiver) {
-    std::vector<PixelRect> rects;
-    for (std::size_t s = 0; s < frame.shades.size(); ++s) {
-      const Vector4& shade = frame.shades[s];
-      const float lo = std::max(frame.low, receiver.min().y - kReach);
-      const float hi = std::min(frame.tops[s], receiver.max().y) + kReach;
-      if (hi < lo) continue;
-      float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
-      for (float gx : {shade.x, shade.z})
-        for (float gz : {shade.y, shade.w})
-          for (float h : {lo, hi}) {
-            const Vector4 c = v.viewProj * Vector4{gx + slope.x * h, h, gz + slope.y * h, 1};
-            if (c.w <= 1e-3f) {  // behind the camera: anywhere on screen
-              x0 = y0 = -Mathf::Infinity, x1 = y1 = Mathf::Infinity;
-              continue;
-            }
-            const float sx = (c.x / c.w * 0.5f + 0.5f) * vw, sy = (c.y / c.w * 0.5f + 0.5f) * vh;
-            x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-          }
-      PixelRect r{pixel(std::floor(x0) - 2, vw), pixel(std::floor(y0) - 2, vh), pixel(std::ceil(x1) + 2, vw),
-                  pixel(std::ceil(y1) + 2, vh)};
-      if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
-      for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < rects.size(); ++i)
-          if (touch(rects[i], r)) {
-            r = join(r, rects[i]);
-            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
-            merged = true;
-            break;
-          }
-      }
-      rects.push_back(r);
+  const int left = pixel(std::floor(x0) - 2, vw), right = pixel(std::ceil(x1) + 2, vw);
+  const int bottom = pixel(std::floor(y0) - 2, vh), top = pixel(std::ceil(y1) + 2, vh);
+  if (right > left && top > bottom) {
+    scissors.push_back({vx + left, vy + bottom, right - left, top - bottom});
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      if (!overlaid[i]) continue;
+      opaque[i].variant = (opaque[i].variant | kShadows | soft) & opaque[i].shader->keywords;
+      opaque[i].scissor = 0;
     }
-    // A crowd of cars: one rectangle round them all rather than a draw for each.
-    if (rects.size() > 4) rects = {std::accumulate(rects.begin() + 1, rects.end(), rects.front(), join)};
-    std::vector<Viewport> out;
-    for (const PixelRect& r : rects) out.push_back({vx + r.x0, vy + r.y0, r.x1 - r.x0, r.y1 - r.y0});
-    return out;
-  };
-  // Receivers that get the same rectangles share one set, so they still batch together.
-  std::vector<std::vector<Viewport>> scissors;
-  const auto same = [](const std::vector<Viewport>& a, const std::vector<Viewport>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Viewport& p, const Viewport& q) {
-      return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
-    });
-  };
-  for (std::size_t i = 0; i < opaque.size(); ++i) {
-    if (!overlaid[i]) continue;
-    std::vector<Viewport> rects = shadowRects(opaque[i].bounds);
-    if (rects.empty()) continue;
-    auto found = std::find_if(scissors.begin(), scissors.end(), [&](const std::vector<Viewport>& s) { return same(s, rects); });
-    if (found == scissors.end()) found = scissors.insert(scissors.end(), std::move(rects));
-    opaque[i].variant = (opaque[i].variant | kShadows | soft) & opaque[i].shader->keywords;
-    opaque[i].scissor = static_cast<int>(found - scissors.begin());
   }
   Sort(opaque, transparent);
   OrderBatches(opaque);
