@@ -213,11 +213,16 @@ constexpr int kThreads = 4;
 // Helper threads pay only where cores are idle: on a busy machine they wait for one, and the save
 // with them (measured slower at a load above the core count, twice as fast below it). One core is
 // left for the calling thread.
+// Android's C library has getloadavg from API level 29 only; below it the picture packs on one thread.
 int IdleHelpers() {
+#if defined(__ANDROID__) && __ANDROID_API__ < 29
+  return 0;
+#else
   double load = 0;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   if (cores < 2 || getloadavg(&load, 1) != 1) return 0;
   return std::clamp(cores - static_cast<int>(std::ceil(load)) - 1, 0, kThreads - 1);
+#endif
 }
 
 // The Adler-32 of two pieces laid end to end, from each one's and the second's length.
