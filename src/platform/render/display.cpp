@@ -15,9 +15,9 @@ struct DisplayState {
   EGLContext eglContext = EGL_NO_CONTEXT;
   Engine* installedOn = nullptr;
   bool hookAdded = false;
-  // The fence of the last frame: without a present nothing else stops the driver from queueing
-  // frames without limit (memory grows, and timings taken in the game lie).
-  GLsync fence = nullptr;
+  // The fences of the frames in flight, oldest first: without a present nothing else stops the
+  // driver from queueing frames without limit (memory grows, and timings taken in the game lie).
+  GLsync fences[2] = {nullptr, nullptr};
   bool unshown = false;  // a frame waits in the window's back buffer
 };
 DisplayState g;
@@ -61,33 +61,38 @@ void Present() {
   g.unshown = true;
 }
 
-// One frame in flight: before a frame draws, the one before it has finished. The driver then keeps
-// the binned commands of a single frame (tens of megabytes each on the software renderer), and
-// the game's own work of the frame (logic, physics) still runs while the last one is drawn. The
-// window shows a frame only then: a swap right after drawing would wait for the drawing itself
-// and leave the game's work of the next frame to run after it instead of beside it.
+// Two frames in flight: before a frame draws, the one before the last has finished. The driver
+// bins this frame's commands (vertex work and setup on this thread) while its threads still draw
+// the last one, at the price of a second frame's binned commands (about 4 MB at 1280x720); with
+// one frame in flight the binning waited for the drawing and the software renderer's threads
+// idled meanwhile. The window shows a frame at the start of the next frame's drawing: the swap
+// waits for the drawing, so swapping right after it would leave the next frame's game work to run
+// after the drawing instead of beside it.
 void WaitForLastFrame() {
   if (!g.open) return;
-  if (g.fence) {
-    glClientWaitSync(g.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
-    glDeleteSync(g.fence);
-    g.fence = nullptr;
+  if (GLsync oldest = g.fences[0]) {
+    glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+    glDeleteSync(oldest);
+    g.fences[0] = nullptr;
   }
   if (g.unshown) window::Swap();
   g.unshown = false;
 }
 
-// Fences the frame and sends it off, so it is drawn while the next one is simulated.
+// Fences the frame and sends it off, so it is drawn while the next one is simulated and binned.
 void FenceFrame() {
   if (!g.open || !g_drawing) return;
-  if (g.fence) glDeleteSync(g.fence);
-  g.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (g.fences[0]) glDeleteSync(g.fences[0]);
+  g.fences[0] = g.fences[1];
+  g.fences[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
 }
 
 void DropFences() {
-  if (g.fence) glDeleteSync(g.fence);
-  g.fence = nullptr;
+  for (GLsync& fence : g.fences) {
+    if (fence) glDeleteSync(fence);
+    fence = nullptr;
+  }
 }
 
 void InstallSystems() {

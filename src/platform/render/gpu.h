@@ -172,8 +172,8 @@ bool IsOpen();
 void* Handle();  // the platform's window object, nullptr without one
 void SetSize(int width, int height);
 // Copies the frame buffer (gpu::ScreenTarget) into the window's back buffer, scaled to its
-// drawable size; Swap shows it. The swap waits for the frame to be drawn, so it comes once the
-// frame's fence has passed.
+// drawable size; Swap shows it. The swap waits for the frame to be drawn, so it comes at the start
+// of the next frame's drawing, after that frame's game work.
 void Present();
 void Swap();
 }  // namespace window
