@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "city/city.h"
 #include "city/city_textures.h"
@@ -135,65 +136,210 @@ Look LookOf(const std::string& style, int index) {
   return {kPlain, 4.f, false, false};
 }
 
-// How high up wall w (south, east, north, west) of building i is hidden by a neighbour standing
-// against it along its whole width: that part is never seen, so it is not drawn.
-float HiddenUpTo(const CityData& data, const std::vector<int>& block, int i, int w) {
-  constexpr float kTouch = 0.02f;
-  const CityBuilding& a = data.buildings[i];
-  float hidden = a.y;
-  for (int j : block) {
-    const CityBuilding& b = data.buildings[j];
-    if (j == i || b.y > a.y + kTouch) continue;
-    const bool alongX = w % 2 == 0;  // south and north walls run along x
-    const float face = alongX ? a.z + (w == 0 ? -a.d : a.d) * 0.5f : a.x + (w == 3 ? -a.w : a.w) * 0.5f;
-    const float other = alongX ? b.z + (w == 0 ? b.d : -b.d) * 0.5f : b.x + (w == 3 ? b.w : -b.w) * 0.5f;
-    const float lo = alongX ? a.x - a.w * 0.5f : a.z - a.d * 0.5f, hi = alongX ? a.x + a.w * 0.5f : a.z + a.d * 0.5f;
-    const float blo = alongX ? b.x - b.w * 0.5f : b.z - b.d * 0.5f, bhi = alongX ? b.x + b.w * 0.5f : b.z + b.d * 0.5f;
-    if (Mathf::Abs(face - other) < kTouch && blo <= lo + kTouch && bhi >= hi - kTouch) hidden = std::max(hidden, b.y + b.h);
+constexpr float kTouch = 0.02f;  // faces nearer than this touch
+constexpr float kSeal = 0.05f;   // a wall partly hidden by a neighbour reaches this far into it
+
+// A building's box as drawn: x0..x1 by z0..z1, from y0 (its foot, on the kerb or what it stands
+// on) to y1.
+struct Box {
+  float x0, x1, z0, z1, y0, y1;
+};
+
+// Moves values nearer than `within` to one another onto the lowest of them.
+void Weld(std::vector<float*> values, float within = kTouch) {
+  std::sort(values.begin(), values.end(), [](const float* a, const float* b) { return *a < *b; });
+  float anchor = 0.f, last = -Mathf::Infinity;
+  for (float* v : values) {
+    if (*v - last > within) anchor = *v;
+    last = *v;
+    *v = anchor;
   }
-  return hidden + data.kerbHeight;
 }
 
-void AddBuilding(MeshBuilder& mesh, CollisionBuilder& collision, const CityData& data, const std::vector<int>& block,
-                 int index) {
-  const CityBuilding& b = data.buildings[index];
-  const CityFacade& facade = data.facades[b.facade];
+// The boxes of a block's buildings with the faces that touch welded to the same value: rounded
+// to centimetres in the data, neighbours stand a few millimetres apart, a slit seen up close.
+std::vector<Box> WeldedBoxes(const CityData& data, const std::vector<int>& block) {
+  std::vector<Box> boxes;
+  for (int i : block) {
+    const CityBuilding& b = data.buildings[i];
+    const float foot = b.y + data.kerbHeight;
+    boxes.push_back({b.x - b.w * 0.5f, b.x + b.w * 0.5f, b.z - b.d * 0.5f, b.z + b.d * 0.5f, foot, foot + b.h});
+  }
+  std::vector<float*> xs, zs, ys;
+  for (Box& b : boxes) {
+    xs.insert(xs.end(), {&b.x0, &b.x1});
+    zs.insert(zs.end(), {&b.z0, &b.z1});
+    ys.insert(ys.end(), {&b.y0, &b.y1});
+  }
+  Weld(std::move(xs));
+  Weld(std::move(zs));
+  Weld(std::move(ys));
+  return boxes;
+}
+
+// How high up wall w (south, east, north, west) of box k is hidden by a neighbour standing
+// against it along its whole width: that part is never seen, so it is not drawn.
+float HiddenUpTo(const std::vector<Box>& boxes, int k, int w) {
+  const Box& a = boxes[k];
+  const bool alongX = w % 2 == 0;  // south and north walls run along x
+  const float face = w == 0 ? a.z0 : w == 1 ? a.x1 : w == 2 ? a.z1 : a.x0;
+  const float lo = alongX ? a.x0 : a.z0, hi = alongX ? a.x1 : a.z1;
+  float hidden = a.y0;
+  for (int j = 0; j < static_cast<int>(boxes.size()); ++j) {
+    const Box& b = boxes[j];
+    if (j == k || b.y0 > a.y0 + kTouch) continue;
+    const float other = w == 0 ? b.z1 : w == 1 ? b.x0 : w == 2 ? b.z0 : b.x1;
+    const float blo = alongX ? b.x0 : b.z0, bhi = alongX ? b.x1 : b.z1;
+    if (Mathf::Abs(face - other) < kTouch && blo <= lo + kTouch && bhi >= hi - kTouch) hidden = std::max(hidden, b.y1);
+  }
+  return hidden;
+}
+
+// A wall or roof of a building, kept until the whole block is known.
+struct Face {
+  int chunk, submesh;
+  std::vector<Vector3> corners;
+  std::vector<Vector2> uvs;
+  Vector3 normal;
+  Color32 colour;
+};
+
+// Where buildings touch, a corner of one face lies on an edge of another (a T-junction): the
+// rasterizer fills two faces pixel-tight only along edges they share end to end, so such a seam
+// cracks and shows what is behind. The sealer puts every corner of the block's faces into the
+// edges it lies on; the faces are axis-aligned rectangles with welded coordinates, so a corner
+// lies on an edge exactly when two of its coordinates are the edge's.
+class Sealer {
+ public:
+  void Add(const Face& f) {
+    for (const Vector3& p : f.corners)
+      for (int axis = 0; axis < 3; ++axis) lines_[Key(axis, p)].push_back(p[axis]);
+  }
+
+  void Emit(const Face& f, MeshBuilder& mesh) {
+    std::vector<Vector3> corners;
+    std::vector<Vector2> uvs;
+    std::vector<bool> original;
+    const std::size_t n = f.corners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vector3 &p = f.corners[i], &q = f.corners[(i + 1) % n];
+      corners.push_back(p), uvs.push_back(f.uvs[i]), original.push_back(true);
+      int axis = -1, differ = 0;
+      for (int a = 0; a < 3; ++a)
+        if (p[a] != q[a]) axis = a, ++differ;
+      if (differ != 1) continue;
+      std::vector<float>& on = Line(axis, p);
+      const bool up = q[axis] > p[axis];
+      auto inside = [&](float v) { return up ? v > p[axis] && v < q[axis] : v < p[axis] && v > q[axis]; };
+      const std::size_t before = corners.size();
+      for (float v : on) {
+        if (!inside(v)) continue;
+        Vector3 at = p;
+        (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = v;
+        corners.push_back(at);
+        uvs.push_back(Vector2::Lerp(f.uvs[i], f.uvs[(i + 1) % n], (v - p[axis]) / (q[axis] - p[axis])));
+        original.push_back(false);
+      }
+      if (!up) {
+        std::reverse(corners.begin() + static_cast<std::ptrdiff_t>(before), corners.end());
+        std::reverse(uvs.begin() + static_cast<std::ptrdiff_t>(before), uvs.end());
+      }
+    }
+    // A fan from a corner whose own two edges are whole; with none, a fan from the middle.
+    const std::size_t m = corners.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!original[i] || !original[(i + 1) % m] || !original[(i + m - 1) % m]) continue;
+      std::rotate(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(i), corners.end());
+      std::rotate(uvs.begin(), uvs.begin() + static_cast<std::ptrdiff_t>(i), uvs.end());
+      mesh.Polygon(f.submesh, corners, f.normal, uvs, f.colour);
+      return;
+    }
+    Vector3 centre;
+    Vector2 uv;
+    for (std::size_t i = 0; i < n; ++i) centre += f.corners[i] / static_cast<float>(n), uv += f.uvs[i] / static_cast<float>(n);
+    for (std::size_t i = 0; i < m; ++i)
+      mesh.Polygon(f.submesh, {centre, corners[i], corners[(i + 1) % m]}, f.normal, {uv, uvs[i], uvs[(i + 1) % m]}, f.colour);
+  }
+
+ private:
+  using LineKey = std::tuple<int, float, float>;
+  static LineKey Key(int axis, const Vector3& p) { return {axis, p[(axis + 1) % 3], p[(axis + 2) % 3]}; }
+  std::vector<float>& Line(int axis, const Vector3& p) {
+    std::vector<float>& on = lines_[Key(axis, p)];
+    if (!std::is_sorted(on.begin(), on.end())) {
+      std::sort(on.begin(), on.end());
+      on.erase(std::unique(on.begin(), on.end()), on.end());
+    }
+    return on;
+  }
+  std::map<LineKey, std::vector<float>> lines_;
+};
+
+// The walls, roof and cornice of building `index` (box k of its block) into faces. A wall is a quad per kind of storey (a shopfront ground floor, the
+// floors above with the texture repeating per floor, a plain top), cut along the wall into runs
+// of at most kBandBays bays.
+void AddBuilding(std::vector<Face>& faces, int chunk, CollisionBuilder& collision,
+                 const CityData& data, const std::vector<Box>& boxes, int k, int index) {
+  using CityTextures::kBandBays;
+  const CityBuilding& building = data.buildings[index];
+  const Box& b = boxes[k];
+  const CityFacade& facade = data.facades[building.facade];
   const Look look = LookOf(facade.style, index);
   const int sub = look.glass ? 1 : 0;
   const Color32 colour = ToColour(facade.color, 0.94f + 0.12f * Hash01(static_cast<std::uint32_t>(index) * 7919U));
-  const bool shops = look.shops && b.y == 0.f && Hash01(static_cast<std::uint32_t>(index) * 104729U) < 0.6f;
-  const float x0 = b.x - b.w * 0.5f, x1 = b.x + b.w * 0.5f, z0 = b.z - b.d * 0.5f, z1 = b.z + b.d * 0.5f;
-  const float base = b.y + data.kerbHeight, top = base + b.h;
-  const int floors = look.band == CityTextures::kPlain ? 0 : static_cast<int>(b.h / kFloor + 1e-3f);
+  const int floors = look.band == CityTextures::kPlain ? 0 : static_cast<int>(building.h / kFloor + 1e-3f);
+  const bool shops = look.shops && building.y == 0.f && floors > 0 && Hash01(static_cast<std::uint32_t>(index) * 104729U) < 0.6f;
+  const float base = b.y0, top = b.y1, floorsTop = base + floors * kFloor, shopTop = shops ? base + kFloor : base;
   // Walls run from corner to corner, left to right as seen from outside.
-  const Vector3 corners[5] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {x0, 0, z0}};
+  const Vector3 corners[5] = {{b.x0, 0, b.z0}, {b.x1, 0, b.z0}, {b.x1, 0, b.z1}, {b.x0, 0, b.z1}, {b.x0, 0, b.z0}};
   const Vector3 normals[4] = {Vector3::back, Vector3::right, Vector3::forward, Vector3::left};
   for (int w = 0; w < 4; ++w) {
     const Vector3 a = corners[w], c = corners[w + 1];
     const float length = Vector3::Distance(a, c);
-    const float hidden = HiddenUpTo(data, block, index, w);
-    for (int f = 0; f < floors; ++f) {
-      if (base + (f + 1) * kFloor <= hidden + 0.01f) continue;
-      const bool shop = shops && f == 0;
-      const CityTextures::Band band = shop ? CityTextures::kShop : look.band;
-      const float bays = std::max(1.f, std::round(length / (shop ? 5.5f : look.bay)));
-      const float y0 = base + f * kFloor, y1 = y0 + kFloor;
-      mesh.Polygon(sub, {a + Vector3{0, y0, 0}, a + Vector3{0, y1, 0}, c + Vector3{0, y1, 0}, c + Vector3{0, y0, 0}},
-                   normals[w], {BandUV(band, 0, 0), BandUV(band, 0, 1), BandUV(band, bays, 1), BandUV(band, bays, 0)},
-                   colour);
-    }
-    const float plainFrom = std::max(base + floors * kFloor, hidden);
-    if (top - plainFrom > 0.01f)
-      mesh.FlatQuad(sub, a + Vector3{0, plainFrom, 0}, a + Vector3{0, top, 0}, c + Vector3{0, top, 0},
-                    c + Vector3{0, plainFrom, 0}, normals[w], PlainUV(), colour);
+    // Where a neighbour hides the foot of the wall, the wall starts a little inside it, under its
+    // roof: a seam along the roof's edge could crack.
+    const float hidden = HiddenUpTo(boxes, k, w);
+    const float from = hidden > base ? std::max(base, hidden - kSeal) : base;
+    auto storeys = [&](CityTextures::Band band, float bay, float y0, float y1, bool plain) {
+      y0 = std::max(y0, from);
+      if (y1 - y0 <= 0.01f) return;
+      const int bays = std::max(1, static_cast<int>(std::round(length / bay)));
+      const int runs = plain ? 1 : (bays + kBandBays - 1) / kBandBays;
+      const float v0 = (y0 - base) / kFloor, v1 = (y1 - base) / kFloor;
+      Vector3 p = a;
+      for (int r = 0; r < runs; ++r) {
+        const int first = bays * r / runs, last = bays * (r + 1) / runs;
+        const Vector3 q = last == bays ? c : a + (c - a) * (static_cast<float>(last) / bays);
+        const float u = static_cast<float>(last - first);
+        Face f{chunk, sub, {p + Vector3{0, y0, 0}, p + Vector3{0, y1, 0}, q + Vector3{0, y1, 0}, q + Vector3{0, y0, 0}},
+               {BandUV(band, 0, v0), BandUV(band, 0, v1), BandUV(band, u, v1), BandUV(band, u, v0)}, normals[w], colour};
+        if (plain) f.uvs.assign(4, PlainUV());
+        faces.push_back(std::move(f));
+        p = q;
+      }
+    };
+    if (shops) storeys(CityTextures::kShop, 5.5f, base, shopTop, false);
+    storeys(look.band, look.bay, shopTop, floorsTop, false);
+    storeys(CityTextures::kPlain, look.bay, floorsTop, top, true);
   }
   const Color32 roof = Mix(colour, {96, 96, 98, 255}, 0.7f);
-  mesh.FlatQuad(0, {x0, top, z0}, {x0, top, z1}, {x1, top, z1}, {x1, top, z0}, Vector3::up, PlainUV(), roof);
-  // Masonry fronts end in a cornice.
-  if (look.shops && floors > 0)
-    mesh.Box(0, {x0 - 0.25f, top - 0.35f, z0 - 0.25f}, {x1 + 0.25f, top + 0.1f, z1 + 0.25f}, PlainUV(),
-             Mix(colour, {255, 255, 255, 255}, 0.35f), {}, true);
-  collision.Box({x0, base, z0}, {x1, top, z1});
+  faces.push_back({chunk, 0, {{b.x0, top, b.z0}, {b.x0, top, b.z1}, {b.x1, top, b.z1}, {b.x1, top, b.z0}},
+                   {PlainUV(), PlainUV(), PlainUV(), PlainUV()}, Vector3::up, roof});
+  // Masonry fronts end in a cornice (sealed too: its corners may meet a neighbour's edges).
+  if (look.shops && floors > 0) {
+    const Vector3 lo{b.x0 - 0.25f, top - 0.35f, b.z0 - 0.25f}, hi{b.x1 + 0.25f, top + 0.1f, b.z1 + 0.25f};
+    const Color32 cornice = Mix(colour, {255, 255, 255, 255}, 0.35f);
+    auto at = [&](int bits) { return Vector3{bits & 1 ? hi.x : lo.x, bits & 2 ? hi.y : lo.y, bits & 4 ? hi.z : lo.z}; };
+    const struct {
+      int corners[4];
+      Vector3 normal;
+    } sides[6] = {{{1, 3, 7, 5}, Vector3::right}, {{0, 4, 6, 2}, Vector3::left}, {{2, 6, 7, 3}, Vector3::up},
+                  {{0, 1, 5, 4}, Vector3::down}, {{4, 5, 7, 6}, Vector3::forward}, {{0, 2, 3, 1}, Vector3::back}};
+    for (const auto& side : sides)
+      faces.push_back({chunk, 0, {at(side.corners[0]), at(side.corners[1]), at(side.corners[2]), at(side.corners[3])},
+                       {PlainUV(), PlainUV(), PlainUV(), PlainUV()}, side.normal, cornice});
+  }
+  collision.Box({b.x0, base, b.z0}, {b.x1, top, b.z1});
 }
 
 // ---- street furniture -----------------------------------------------------------------------------
@@ -436,13 +582,25 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
     return cz * nx + cx;
   };
   auto chunk = [&](float x, float z) -> MeshBuilder& { return chunks.try_emplace(cell(x, z), 2).first->second; };
-  for (int i : buildings) {
-    const CityBuilding& b = d.buildings[i];
-    AddBuilding(chunk(b.x, b.z), buildingsEngel ? obstacles : solid, d, buildings, i);
+  const std::vector<Box> boxes = WeldedBoxes(d, buildings);
+  std::vector<Face> faces;
+  for (int k = 0; k < static_cast<int>(buildings.size()); ++k) {
+    const CityBuilding& b = d.buildings[buildings[k]];
+    AddBuilding(faces, cell(b.x, b.z), buildingsEngel ? obstacles : solid, d, boxes, k, buildings[k]);
     // Its walls and roof close it on every side a camera can see.
-    const float base = b.y + d.kerbHeight;
-    solids[cell(b.x, b.z)].push_back(Bounds({b.x, base + b.h * 0.5f, b.z}, {b.w, b.h, b.d}));
+    const Box& x = boxes[k];
+    solids[cell(b.x, b.z)].push_back(Bounds({(x.x0 + x.x1) * 0.5f, (x.y0 + x.y1) * 0.5f, (x.z0 + x.z1) * 0.5f},
+                                            {x.x1 - x.x0, x.y1 - x.y0, x.z1 - x.z0}));
   }
+  // A cut between window bays or a cornice's corner may fall a hair from another building's
+  // corner: one of them, too.
+  std::vector<float*> axes[3];
+  for (Face& f : faces)
+    for (Vector3& p : f.corners) axes[0].push_back(&p.x), axes[1].push_back(&p.y), axes[2].push_back(&p.z);
+  for (auto& values : axes) Weld(std::move(values), 1e-3f);
+  Sealer sealer;
+  for (const Face& f : faces) sealer.Add(f);
+  for (const Face& f : faces) sealer.Emit(f, chunks.try_emplace(f.chunk, 2).first->second);
   for (int i : props) {
     const CityProp& p = d.props[i];
     const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";

@@ -116,8 +116,9 @@ std::shared_ptr<Texture2D> Paint(const char* name, int width, int height, const 
 }  // namespace
 
 std::shared_ptr<Texture2D> Facades() {
-  static const auto t = Paint("City facades", kBandSize, kBandSize * kBands,
-                              [](int x, int y) { return PaintBand(y / kBandSize, x, y % kBandSize); });
+  static const auto t = Paint("City facades", kBandSize * kBandBays * kBands, kBandSize, [](int x, int y) {
+    return PaintBand(x / (kBandSize * kBandBays), x % kBandSize, y);
+  });
   return t;
 }
 
@@ -138,13 +139,12 @@ std::shared_ptr<Texture2D> Grain() {
   return t;
 }
 
-Vector2 BandUV(Band band, float u, float v01) {
-  // Half a texel in from the band's edges, so bilinear filtering does not reach the next band.
-  constexpr float kTexel = 1.f / static_cast<float>(kBandSize * kBands);
-  constexpr float kCount = static_cast<float>(kBands);
-  const float lo = static_cast<float>(band) / kCount + 0.5f * kTexel;
-  const float hi = static_cast<float>(band + 1) / kCount - 0.5f * kTexel;
-  return {u, lo + (hi - lo) * Mathf::Clamp01(v01)};
+Vector2 BandUV(Band band, float u, float v) {
+  // Half a texel in from the band's ends, so bilinear filtering does not reach the next band.
+  constexpr float kWidth = static_cast<float>(kBandSize * kBandBays * kBands);
+  constexpr float kStrip = static_cast<float>(kBandSize * kBandBays);
+  const float along = std::clamp(u / kBandBays, 0.f, 1.f);
+  return {(static_cast<float>(band) * kStrip + 0.5f + along * (kStrip - 1.f)) / kWidth, v};
 }
 
 }  // namespace CityTextures

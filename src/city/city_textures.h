@@ -9,11 +9,13 @@ class Texture2D;
 
 namespace CityTextures {
 
-// Bands of the facade atlas, bottom to top; each is one window bay of one floor, and repeats
-// across a wall.
+// Bands of the facade atlas, left to right; each is a row of kBandBays window bays of one floor.
+// The atlas is one floor high, so a wall of many floors is one quad whose v repeats per floor;
+// along a wall, one quad covers at most kBandBays bays.
 enum Band { kPlain, kBrick, kStone, kGlass, kPainted, kRibbon, kShop, kOffice, kBands };
+inline constexpr int kBandBays = 4;
 
-// 64 x 64 per band, stacked; mipmapped.
+// 64 x 64 per bay, side by side (2048 x 64: within what every GLES 3 device takes); mipmapped.
 std::shared_ptr<Texture2D> Facades();
 // Square slabs with joints; one texture repeat covers kPavingTile metres.
 std::shared_ptr<Texture2D> Paving();
@@ -22,9 +24,9 @@ inline constexpr float kPavingTile = 2.4f;
 std::shared_ptr<Texture2D> Grain();
 inline constexpr float kGrainTile = 6.f;
 
-// Texture coordinates inside a band: u repeats freely, v01 in [0, 1] spans the band's height.
-Vector2 BandUV(Band band, float u, float v01);
+// Texture coordinates inside a band: u in bays, 0 to kBandBays; v in floors, repeating.
+Vector2 BandUV(Band band, float u, float v);
 // A point of the plain band, for surfaces with no pattern.
-inline Vector2 PlainUV() { return BandUV(kPlain, 0.5f, 0.5f); }
+inline Vector2 PlainUV() { return BandUV(kPlain, 0.5f * kBandBays, 0.5f); }
 
 }  // namespace CityTextures

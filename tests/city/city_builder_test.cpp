@@ -1,7 +1,9 @@
 #include "city/city.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -77,6 +79,63 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
       return x.block == static_cast<int>(b);
     }) || std::any_of(data->props.begin(), data->props.end(), [&](const CityProp& p) { return p.block == static_cast<int>(b); });
   EXPECT_EQ(blocks, built);
+}
+
+// Where touching buildings meet, their faces' edges must end where their neighbours' do: a corner
+// lying inside another face's edge (a T-junction) or two corners a few millimetres apart leave
+// cracks a pixel wide, through which the sky shows in the middle of the city.
+TEST_F(CityBuilderTest, TouchingBuildingsMeetWithoutCracks) {
+  int blocks = 0, edges = 0;
+  for (int c = 0; c < root->transform()->childCount(); ++c) {
+    Transform* block = root->transform()->GetChild(c);
+    if (block->gameObject()->name.rfind("Block ", 0) != 0) continue;
+    SCOPED_TRACE(block->gameObject()->name);
+    // The block's faces' edges that run along an axis, and its corners on each line along one.
+    struct Edge {
+      Vector3 a, b;
+      int axis;
+    };
+    std::vector<Edge> along;
+    std::map<std::tuple<int, float, float>, std::vector<float>> lines;
+    auto key = [](int axis, const Vector3& p) { return std::make_tuple(axis, p[(axis + 1) % 3], p[(axis + 2) % 3]); };
+    for (const MeshRenderer* r : block->gameObject()->GetComponentsInChildren<MeshRenderer>()) {
+      if (r->gameObject()->name != "Buildings") continue;
+      const Mesh& mesh = *r->GetComponent<MeshFilter>()->mesh;
+      ASSERT_TRUE(mesh.isReadable());
+      const std::vector<Vector3>& v = mesh.vertices();
+      const std::vector<int> t = mesh.triangles();
+      for (std::size_t i = 0; i < t.size(); i += 3)
+        for (int e = 0; e < 3; ++e) {
+          const Vector3 a = v[t[i + e]], b = v[t[i + (e + 1) % 3]];
+          int axis = -1, differ = 0;
+          for (int k = 0; k < 3; ++k)
+            if (a[k] != b[k]) axis = k, ++differ;
+          if (differ == 1) along.push_back({a, b, axis});
+        }
+      for (const Vector3& p : v)
+        for (int axis = 0; axis < 3; ++axis) lines[key(axis, p)].push_back(p[axis]);
+    }
+    if (along.empty()) continue;
+    ++blocks;
+    int junctions = 0;
+    for (const Edge& e : along) {
+      const float lo = std::min(e.a[e.axis], e.b[e.axis]), hi = std::max(e.a[e.axis], e.b[e.axis]);
+      for (float x : lines[key(e.axis, e.a)]) junctions += x > lo + 1e-4f && x < hi - 1e-4f;
+      ++edges;
+    }
+    EXPECT_EQ(junctions, 0) << "corners inside an edge";
+    // Upright edges a hair apart: the corners of two buildings that should have met.
+    std::set<std::pair<float, float>> uprights;
+    for (const Edge& e : along)
+      if (e.axis == 1) uprights.insert({e.a.x, e.a.z});
+    int slits = 0;
+    for (auto i = uprights.begin(); i != uprights.end(); ++i)
+      for (auto j = std::next(i); j != uprights.end() && j->first - i->first < 0.015f; ++j)
+        slits += Mathf::Abs(j->second - i->second) < 0.015f;
+    EXPECT_EQ(slits, 0) << "corners a few millimetres apart";
+  }
+  EXPECT_GT(blocks, 30);
+  EXPECT_GT(edges, 10000);
 }
 
 TEST_F(CityBuilderTest, StopsStandOnTheRoadBesideTheKerbAndBuildingsAreObstacles) {

@@ -56,9 +56,9 @@ TEST_F(CityOcclusionTest, WhatTheBuildingsHideIsLeftOutAndThePictureIsTheSame) {
         long with = 0, without = 0;
         const std::vector<Color32> a = Picture(true, with), b = Picture(false, without);
         ASSERT_EQ(a.size(), b.size());
-        // The seams between touching buildings leave a crack of a pixel here and there, through
-        // which shows whatever lies behind them (the sky when that is left out): a difference a
-        // pixel thin. What an occluder hid wrongly would show as a patch.
+        // What an occluder hid wrongly shows as a patch; a crack in a seam between touching
+        // buildings as a pixel here and there, through which shows whatever lies behind (the sky
+        // when that is left out). The seams are sealed: not a pixel may differ.
         auto same = [&](int x, int y) {
           return x < 0 || y < 0 || x >= kW || y >= kH || Near(a[y * kW + x], b[y * kW + x], 0);
         };
@@ -70,7 +70,7 @@ TEST_F(CityOcclusionTest, WhatTheBuildingsHideIsLeftOutAndThePictureIsTheSame) {
             patches += !(same(x - 1, y) && same(x + 1, y)) && !(same(x, y - 1) && same(x, y + 1));
           }
         EXPECT_EQ(patches, 0) << "pixels that an occluder hid wrongly";
-        EXPECT_LE(differ, 12);
+        EXPECT_EQ(differ, 0) << "pixels seen through cracks";
         EXPECT_LE(with, without);
         drawn += with, all += without, ++views;
       }
