@@ -1,7 +1,7 @@
 // Builds the city's scene objects. Bodies stay few: the ground, the markings and the lawns are one
 // mesh, all pavements another, each block one static triangle collider. What is drawn is split
 // finer, so culling sends the renderer little that is out of view: a block's buildings and trees
-// in chunks of about a quarter block (two submeshes: walls, glass), each piece of street furniture
+// in chunks of about a quarter block (glass fronts in chunks of their own), each piece of street furniture
 // an object of its own sharing its kind's mesh, drawn instanced and only as far as the view says.
 #include <algorithm>
 #include <cmath>
@@ -197,7 +197,7 @@ float HiddenUpTo(const std::vector<Box>& boxes, int k, int w) {
 
 // A wall or roof of a building, kept until the whole block is known.
 struct Face {
-  int chunk, submesh;
+  int chunk;
   std::vector<Vector3> corners;
   std::vector<Vector2> uvs;
   Vector3 normal;
@@ -251,14 +251,14 @@ class Sealer {
       if (!original[i] || !original[(i + 1) % m] || !original[(i + m - 1) % m]) continue;
       std::rotate(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(i), corners.end());
       std::rotate(uvs.begin(), uvs.begin() + static_cast<std::ptrdiff_t>(i), uvs.end());
-      mesh.Polygon(f.submesh, corners, f.normal, uvs, f.colour);
+      mesh.Polygon(0, corners, f.normal, uvs, f.colour);
       return;
     }
     Vector3 centre;
     Vector2 uv;
     for (std::size_t i = 0; i < n; ++i) centre += f.corners[i] / static_cast<float>(n), uv += f.uvs[i] / static_cast<float>(n);
     for (std::size_t i = 0; i < m; ++i)
-      mesh.Polygon(f.submesh, {centre, corners[i], corners[(i + 1) % m]}, f.normal, {uv, uvs[i], uvs[(i + 1) % m]}, f.colour);
+      mesh.Polygon(0, {centre, corners[i], corners[(i + 1) % m]}, f.normal, {uv, uvs[i], uvs[(i + 1) % m]}, f.colour);
   }
 
  private:
@@ -285,7 +285,6 @@ void AddBuilding(std::vector<Face>& faces, int chunk, CollisionBuilder& collisio
   const Box& b = boxes[k];
   const CityFacade& facade = data.facades[building.facade];
   const Look look = LookOf(facade.style, index);
-  const int sub = look.glass ? 1 : 0;
   const Color32 colour = ToColour(facade.color, 0.94f + 0.12f * Hash01(static_cast<std::uint32_t>(index) * 7919U));
   const int floors = look.band == CityTextures::kPlain ? 0 : static_cast<int>(building.h / kFloor + 1e-3f);
   const bool shops = look.shops && building.y == 0.f && floors > 0 && Hash01(static_cast<std::uint32_t>(index) * 104729U) < 0.6f;
@@ -311,7 +310,7 @@ void AddBuilding(std::vector<Face>& faces, int chunk, CollisionBuilder& collisio
         const int first = bays * r / runs, last = bays * (r + 1) / runs;
         const Vector3 q = last == bays ? c : a + (c - a) * (static_cast<float>(last) / bays);
         const float u = static_cast<float>(last - first);
-        Face f{chunk, sub, {p + Vector3{0, y0, 0}, p + Vector3{0, y1, 0}, q + Vector3{0, y1, 0}, q + Vector3{0, y0, 0}},
+        Face f{chunk, {p + Vector3{0, y0, 0}, p + Vector3{0, y1, 0}, q + Vector3{0, y1, 0}, q + Vector3{0, y0, 0}},
                {BandUV(band, 0, v0), BandUV(band, 0, v1), BandUV(band, u, v1), BandUV(band, u, v0)}, normals[w], colour};
         if (plain) f.uvs.assign(4, PlainUV());
         faces.push_back(std::move(f));
@@ -323,7 +322,7 @@ void AddBuilding(std::vector<Face>& faces, int chunk, CollisionBuilder& collisio
     storeys(CityTextures::kPlain, look.bay, floorsTop, top, true);
   }
   const Color32 roof = Mix(colour, {96, 96, 98, 255}, 0.7f);
-  faces.push_back({chunk, 0, {{b.x0, top, b.z0}, {b.x0, top, b.z1}, {b.x1, top, b.z1}, {b.x1, top, b.z0}},
+  faces.push_back({chunk, {{b.x0, top, b.z0}, {b.x0, top, b.z1}, {b.x1, top, b.z1}, {b.x1, top, b.z0}},
                    {PlainUV(), PlainUV(), PlainUV(), PlainUV()}, Vector3::up, roof});
   // Masonry fronts end in a cornice (sealed too: its corners may meet a neighbour's edges).
   if (look.shops && floors > 0) {
@@ -336,7 +335,7 @@ void AddBuilding(std::vector<Face>& faces, int chunk, CollisionBuilder& collisio
     } sides[6] = {{{1, 3, 7, 5}, Vector3::right}, {{0, 4, 6, 2}, Vector3::left}, {{2, 6, 7, 3}, Vector3::up},
                   {{0, 1, 5, 4}, Vector3::down}, {{4, 5, 7, 6}, Vector3::forward}, {{0, 2, 3, 1}, Vector3::back}};
     for (const auto& side : sides)
-      faces.push_back({chunk, 0, {at(side.corners[0]), at(side.corners[1]), at(side.corners[2]), at(side.corners[3])},
+      faces.push_back({chunk, {at(side.corners[0]), at(side.corners[1]), at(side.corners[2]), at(side.corners[3])},
                        {PlainUV(), PlainUV(), PlainUV(), PlainUV()}, side.normal, cornice});
   }
   collision.Box({b.x0, base, b.z0}, {b.x1, top, b.z1});
@@ -581,15 +580,23 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
     const int cz = std::clamp(static_cast<int>((z - blk.z0) / (blk.z1 - blk.z0) * nz), 0, nz - 1);
     return cz * nx + cx;
   };
-  auto chunk = [&](float x, float z) -> MeshBuilder& { return chunks.try_emplace(cell(x, z), 2).first->second; };
+  auto chunk = [&](float x, float z) -> MeshBuilder& { return chunks.try_emplace(cell(x, z)).first->second; };
+  // Glass fronts are few and take a material of their own: in chunks of two by two, so a chunk
+  // is one draw and the glass a draw for several.
+  auto glassCell = [&](float x, float z) {
+    const int at = cell(x, z);
+    return -1 - ((at / nx) / 2 * nx + (at % nx) / 2);
+  };
   const std::vector<Box> boxes = WeldedBoxes(d, buildings);
   std::vector<Face> faces;
   for (int k = 0; k < static_cast<int>(buildings.size()); ++k) {
     const CityBuilding& b = d.buildings[buildings[k]];
-    AddBuilding(faces, cell(b.x, b.z), buildingsEngel ? obstacles : solid, d, boxes, k, buildings[k]);
+    const bool glass = LookOf(d.facades[b.facade].style, buildings[k]).glass;
+    const int at = glass ? glassCell(b.x, b.z) : cell(b.x, b.z);
+    AddBuilding(faces, at, buildingsEngel ? obstacles : solid, d, boxes, k, buildings[k]);
     // Its walls and roof close it on every side a camera can see.
     const Box& x = boxes[k];
-    solids[cell(b.x, b.z)].push_back(Bounds({(x.x0 + x.x1) * 0.5f, (x.y0 + x.y1) * 0.5f, (x.z0 + x.z1) * 0.5f},
+    solids[at].push_back(Bounds({(x.x0 + x.x1) * 0.5f, (x.y0 + x.y1) * 0.5f, (x.z0 + x.z1) * 0.5f},
                                             {x.x1 - x.x0, x.y1 - x.y0, x.z1 - x.z0}));
   }
   // A cut between window bays or a cornice's corner may fall a hair from another building's
@@ -600,7 +607,7 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
   for (auto& values : axes) Weld(std::move(values), 1e-3f);
   Sealer sealer;
   for (const Face& f : faces) sealer.Add(f);
-  for (const Face& f : faces) sealer.Emit(f, chunks.try_emplace(f.chunk, 2).first->second);
+  for (const Face& f : faces) sealer.Emit(f, chunks.try_emplace(f.chunk).first->second);
   for (int i : props) {
     const CityProp& p = d.props[i];
     const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
@@ -616,7 +623,7 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
     prop->GetComponent<MeshRenderer>()->cullDistance = view_.furnitureDistance;
   }
   for (auto& [at, mesh] : chunks) {
-    GameObject* drawn = MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {parts.facades, parts.glass});
+    GameObject* drawn = MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {at < 0 ? parts.glass : parts.facades});
     if (solids.count(at)) drawn->AddComponent<Occluder>()->boxes = solids[at];
   }
 
