@@ -29,11 +29,27 @@ void Buffer::Build(const Matrix4x4& view, const Matrix4x4& proj, float nearPlane
   // The occluders near enough to hide something, nearest first, so a box that nearer ones hide
   // already is left out cheaply.
   struct Box {
-    Matrix4x4 toLocal;  // view space to the box's object space
+    std::size_t space;  // spaces[space]: its object space to view space, spaces[space + 1] back
     Bounds local;
     float distance;
   };
-  std::vector<Box> boxes;
+  // Reused from frame to frame: the city has thousands of boxes.
+  static std::vector<Box> boxes;
+  static std::vector<Matrix4x4> spaces;  // toView, toLocal of each occluder with a box kept
+  boxes.clear();
+  spaces.clear();
+  const Matrix4x4 viewProj = proj * view;
+  const auto row = [&](int r) { return Vector4{viewProj(r, 0), viewProj(r, 1), viewProj(r, 2), viewProj(r, 3)}; };
+  const Vector4 r0 = row(0), r1 = row(1), r3 = row(3);
+  // The side planes of the view: a box wholly outside one covers no cell.
+  const Vector4 sides[4] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1};
+  const auto inView = [&](const Bounds& b) {
+    for (const Vector4& p : sides)
+      if (p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w +
+              std::fabs(p.x) * b.extents.x + std::fabs(p.y) * b.extents.y + std::fabs(p.z) * b.extents.z < 0)
+        return false;
+    return true;
+  };
   const Vector3 eye = view.inverse().MultiplyPoint3x4(Vector3::zero);
   for (const Occluder* o : Registry()) {
     const int layer = o->gameObject()->layer;
@@ -43,13 +59,17 @@ void Buffer::Build(const Matrix4x4& view, const Matrix4x4& proj, float nearPlane
     if (!drawn || !drawn->isActiveAndEnabled()) continue;
     const float cull = drawn->cullDistance > 0 ? std::min(drawn->cullDistance, range) : range;
     const Matrix4x4 model = o->transform()->localToWorldMatrix();
-    const Matrix4x4 toLocal = (view * model).inverse();
+    const std::size_t first = boxes.size();
     for (const Bounds& b : o->boxes) {
       const Bounds world = b.Transformed(model);
       const float d = std::sqrt(world.SqrDistance(eye));
-      if (d <= 0 || d > cull) continue;
-      boxes.push_back({toLocal, b, d});
+      if (d <= 0 || d > cull || !inView(world)) continue;
+      boxes.push_back({spaces.size(), b, d});
     }
+    if (boxes.size() == first) continue;
+    const Matrix4x4 toView = view * model;
+    spaces.push_back(toView);
+    spaces.push_back(toView.inverse());
   }
   if (boxes.empty()) return;
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.distance < b.distance; });
@@ -58,11 +78,12 @@ void Buffer::Build(const Matrix4x4& view, const Matrix4x4& proj, float nearPlane
   float rx[kWidth + 1], ry[kHeight + 1];
   for (int i = 0; i <= kWidth; ++i) rx[i] = (-1.f + 2.f * i / kWidth + proj(0, 2)) / proj(0, 0);
   for (int j = 0; j <= kHeight; ++j) ry[j] = (-1.f + 2.f * j / kHeight + proj(1, 2)) / proj(1, 1);
-  std::vector<float> corner(static_cast<std::size_t>(kWidth + 1) * (kHeight + 1));
+  static std::vector<float> corner;
+  corner.resize(static_cast<std::size_t>(kWidth + 1) * (kHeight + 1));
   for (const Box& box : boxes) {
     int i0, j0, i1, j1;
-    if (!CellsOf(box.local, box.toLocal.inverse(), i0, j0, i1, j1) || HiddenCells(i0, j0, i1, j1, box.distance)) continue;
-    const Matrix4x4& m = box.toLocal;
+    if (!CellsOf(box.local, spaces[box.space], i0, j0, i1, j1) || HiddenCells(i0, j0, i1, j1, box.distance)) continue;
+    const Matrix4x4& m = spaces[box.space + 1];
     const Vector3 o = m.MultiplyPoint3x4(Vector3::zero);
     const Vector3 ax = m.MultiplyVector(Vector3::right), ay = m.MultiplyVector(Vector3::up),
                   az = m.MultiplyVector(Vector3::forward);

@@ -2,8 +2,10 @@
 // map of the directional light, the sky, lens flares and transparent objects far to near.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -111,7 +113,8 @@ void FillInstance(const DrawItem& item, InstanceData& out) {
 }
 
 void UploadInstances(const std::vector<DrawItem>& items) {
-  std::vector<InstanceData> data(items.size());
+  static std::vector<InstanceData> data;  // kept from call to call: no allocation in the frame
+  data.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) FillInstance(items[i], data[i]);
   glBindBuffer(GL_ARRAY_BUFFER, gpu::InstanceBuffer());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(InstanceData)), data.data(),
@@ -251,7 +254,10 @@ bool SameBatch(const DrawItem& a, const DrawItem& b) {
 
 // Batches drawn nearest first, so what they cover is rejected by depth before shading.
 void OrderBatches(std::vector<DrawItem>& items) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  static std::vector<std::pair<std::size_t, std::size_t>> runs;
+  static std::vector<DrawItem> ordered;
+  runs.clear();
+  ordered.clear();
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && SameBatch(items[i], items[j])) ++j;
@@ -262,8 +268,6 @@ void OrderBatches(std::vector<DrawItem>& items) {
     if (items[a.first].queue != items[b.first].queue) return items[a.first].queue < items[b.first].queue;
     return items[a.first].depth < items[b.first].depth;
   });
-  std::vector<DrawItem> ordered;
-  ordered.reserve(items.size());
   for (const auto& [first, last] : runs) ordered.insert(ordered.end(), items.begin() + first, items.begin() + last);
   items.swap(ordered);
 }
@@ -639,28 +643,29 @@ DrawItem Caster(const Mesh* mesh, const Matrix4x4& model, const Bounds& world) {
 
 std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
-// Draws the baked map again when the static casters or the sun changed since it was drawn.
+std::size_t MixBits(std::size_t h, float f) { return Mix(h, std::bit_cast<std::uint32_t>(f)); }
+
+// Draws the baked map again when the static casters or the sun changed since it was drawn. The
+// test runs every frame over the whole city, so it only hashes; the casters are gathered on a change.
 void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   std::size_t key = 1;
   for (float f : {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w, RenderSettings::bakedShadowTexel})
-    key = Mix(key, std::hash<float>{}(f));
+    key = MixBits(key, f);
   unsigned mask = 0;
-  struct Static {
-    const Mesh* mesh;
-    Matrix4x4 model;
+  bool any = false;
+  auto statics = [](auto&& visit) {
+    for (MeshRenderer* r : MeshRenderer::All()) {
+      if (!r->gameObject()->isStatic || !CastsShadow(r)) continue;
+      if (const Mesh* mesh = MeshOf(r)) visit(r, mesh, r->transform()->localToWorldMatrix());
+    }
   };
-  std::vector<Static> statics;
-  for (MeshRenderer* r : MeshRenderer::All()) {
-    if (!r->gameObject()->isStatic || !CastsShadow(r)) continue;
-    const Mesh* mesh = MeshOf(r);
-    if (!mesh) continue;
-    const Matrix4x4 model = r->transform()->localToWorldMatrix();
+  statics([&](const MeshRenderer* r, const Mesh* mesh, const Matrix4x4& model) {
     key = Mix(Mix(Mix(key, std::hash<const void*>{}(r)), std::hash<const void*>{}(mesh)), mesh->vertexCount());
-    for (float f : model.m) key = Mix(key, std::hash<float>{}(f));
+    for (float f : model.m) key = MixBits(key, f);
     mask |= 1u << r->gameObject()->layer;
-    statics.push_back({mesh, model});
-  }
-  if (statics.empty()) key = 0;
+    any = true;
+  });
+  if (!any) key = 0;
   if (key == g_shadow.bakedKey) return;
   g_shadow.bakedKey = key;
   g_shadow.bakedMask = mask;
@@ -675,12 +680,12 @@ void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   p.slope = slope;
   Vector4 rect{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
   p.y0 = Mathf::Infinity, p.y1 = -Mathf::Infinity;
-  for (const Static& s : statics) {
-    const Bounds world = s.mesh->bounds().Transformed(s.model);
+  statics([&](const MeshRenderer*, const Mesh* mesh, const Matrix4x4& model) {
+    const Bounds world = mesh->bounds().Transformed(model);
     rect = Union(rect, GroundRect(world, slope));
     p.y0 = std::min(p.y0, world.min().y), p.y1 = std::max(p.y1, world.max().y);
-    casters.push_back(Caster(s.mesh, s.model, world));
-  }
+    casters.push_back(Caster(mesh, model, world));
+  });
   // Room below the lowest caster for the ground it stands on, and a clear border round the map.
   p.y0 -= 10, p.y1 += 1;
   GLint maxSize = 0;
@@ -1079,7 +1084,10 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   v.orthographic = cam.orthographic;
   v.drawDistance = v.orthographic ? 0 : FogEnd();
 
-  std::vector<DrawItem> opaque, transparent;
+  // Kept from camera to camera and frame to frame, so the frame allocates nothing for them.
+  static std::vector<DrawItem> opaque, transparent;
+  opaque.clear();
+  transparent.clear();
   // Nearer occluders hide the most; far ones would cost more than they save.
   occlusion::Buffer occluders;
   if (!v.orthographic)
@@ -1105,7 +1113,8 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   // block) takes it only inside the screen rectangle round the moving casters' shadows, so the
   // rest of it pays nothing for them.
   const unsigned soft = frame.enabled && sun->shadows == LightShadows::Soft ? kSoftShadows : 0;
-  std::vector<char> overlaid(opaque.size(), 0);
+  static std::vector<char> overlaid;
+  overlaid.assign(opaque.size(), 0);
   auto shaded = [&](const DrawItem& d) {
     const Vector4 r = GroundRect(d.bounds, slope);
     return std::any_of(frame.shades.begin(), frame.shades.end(), [&](const Vector4& s) { return Overlap(r, s); });
