@@ -161,6 +161,33 @@ const Mesh* MeshOf(const MeshRenderer* r) {
   return f && f->mesh && f->mesh->vertexCount() > 0 ? f->mesh.get() : nullptr;
 }
 
+// Every renderer with a mesh, its model matrix and world box: gathered once per camera and read
+// by the culling and both shadow maps, so the frame walks the scene's objects once.
+struct Placed {
+  MeshRenderer* renderer;
+  const Mesh* mesh;
+  Matrix4x4 model;
+  Bounds world;
+  int layer;
+  bool isStatic;
+  bool casts;  // casts a shadow
+};
+
+bool CastsShadow(const MeshRenderer* r);
+
+const std::vector<Placed>& GatherPlaced() {
+  static std::vector<Placed> placed;  // kept from frame to frame: no allocation in the frame
+  placed.clear();
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    const Mesh* mesh = MeshOf(r);
+    if (!mesh) continue;
+    const Matrix4x4 model = r->transform()->localToWorldMatrix();
+    const GameObject* go = r->gameObject();
+    placed.push_back({r, mesh, model, mesh->bounds().Transformed(model), go->layer, go->isStatic, CastsShadow(r)});
+  }
+  return placed;
+}
+
 void ReportOnce(const std::string& message) {
   static std::set<std::string> reported;
   if (reported.insert(message).second) Log::Error(message);
@@ -188,16 +215,16 @@ bool HasTexture(const Material* m, int id) {
 }
 
 // The visible objects of a view, split into opaque and transparent.
-void Collect(const View& v, int mask, const occlusion::Buffer& occluders, std::vector<DrawItem>& opaque,
-             std::vector<DrawItem>& transparent) {
+void Collect(const std::vector<Placed>& placed, const View& v, int mask, const occlusion::Buffer& occluders,
+             std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
   static const int mainTex = Shader::PropertyToID("_MainTex"), decalTex = Shader::PropertyToID("_DecalTex");
   const Frustum frustum = FrustumOf(v.viewProj);
-  for (MeshRenderer* r : MeshRenderer::All()) {
-    if (!InMask(mask, r->gameObject()->layer)) continue;
-    const Mesh* mesh = MeshOf(r);
-    if (!mesh) continue;
-    const Matrix4x4 model = r->transform()->localToWorldMatrix();
-    const Bounds world = mesh->bounds().Transformed(model);
+  for (const Placed& p : placed) {
+    if (!InMask(mask, p.layer)) continue;
+    MeshRenderer* r = p.renderer;
+    const Mesh* mesh = p.mesh;
+    const Matrix4x4& model = p.model;
+    const Bounds& world = p.world;
     if (!Visible(frustum, world)) continue;
     float limit = v.drawDistance;
     if (r->cullDistance > 0 && (limit <= 0 || r->cullDistance < limit)) limit = r->cullDistance;
@@ -221,7 +248,7 @@ void Collect(const View& v, int mask, const occlusion::Buffer& occluders, std::v
                          (RenderSettings::skyReflection ? kSkyReflection : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords, world, {}, r->gameObject()->isStatic, -1, {}};
+                          variant & def->keywords, world, {}, p.isStatic, -1, {}};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -647,22 +674,20 @@ std::size_t MixBits(std::size_t h, float f) { return Mix(h, std::bit_cast<std::u
 
 // Draws the baked map again when the static casters or the sun changed since it was drawn. The
 // test runs every frame over the whole city, so it only hashes; the casters are gathered on a change.
-void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
+void BakeIfChanged(const std::vector<Placed>& placed, Vector2 slope, const Quaternion& sunRotation) {
   std::size_t key = 1;
   for (float f : {sunRotation.x, sunRotation.y, sunRotation.z, sunRotation.w, RenderSettings::bakedShadowTexel})
     key = MixBits(key, f);
   unsigned mask = 0;
   bool any = false;
-  auto statics = [](auto&& visit) {
-    for (MeshRenderer* r : MeshRenderer::All()) {
-      if (!r->gameObject()->isStatic || !CastsShadow(r)) continue;
-      if (const Mesh* mesh = MeshOf(r)) visit(r, mesh, r->transform()->localToWorldMatrix());
-    }
+  auto statics = [&](auto&& visit) {
+    for (const Placed& p : placed)
+      if (p.isStatic && p.casts) visit(p);
   };
-  statics([&](const MeshRenderer* r, const Mesh* mesh, const Matrix4x4& model) {
-    key = Mix(Mix(Mix(key, std::hash<const void*>{}(r)), std::hash<const void*>{}(mesh)), mesh->vertexCount());
-    for (float f : model.m) key = MixBits(key, f);
-    mask |= 1u << r->gameObject()->layer;
+  statics([&](const Placed& p) {
+    key = Mix(Mix(Mix(key, std::hash<const void*>{}(p.renderer)), std::hash<const void*>{}(p.mesh)), p.mesh->vertexCount());
+    for (float f : p.model.m) key = MixBits(key, f);
+    mask |= 1u << p.layer;
     any = true;
   });
   if (!any) key = 0;
@@ -680,11 +705,10 @@ void BakeIfChanged(Vector2 slope, const Quaternion& sunRotation) {
   p.slope = slope;
   Vector4 rect{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
   p.y0 = Mathf::Infinity, p.y1 = -Mathf::Infinity;
-  statics([&](const MeshRenderer*, const Mesh* mesh, const Matrix4x4& model) {
-    const Bounds world = mesh->bounds().Transformed(model);
-    rect = Union(rect, GroundRect(world, slope));
-    p.y0 = std::min(p.y0, world.min().y), p.y1 = std::max(p.y1, world.max().y);
-    casters.push_back(Caster(mesh, model, world));
+  statics([&](const Placed& s) {
+    rect = Union(rect, GroundRect(s.world, slope));
+    p.y0 = std::min(p.y0, s.world.min().y), p.y1 = std::max(p.y1, s.world.max().y);
+    casters.push_back(Caster(s.mesh, s.model, s.world));
   });
   // Room below the lowest caster for the ground it stands on, and a clear border round the map.
   p.y0 -= 10, p.y1 += 1;
@@ -718,7 +742,7 @@ struct FrameShadows {
 // The frame's map: fitted round the ground that the shadows of the moving casters (and, for a
 // camera that does not see all the static layers, the static ones) throw into the shaded part of
 // the view.
-FrameShadows RenderFrameShadows(const Camera& cam, Vector2 slope, bool useBaked, int mask) {
+FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera& cam, Vector2 slope, bool useBaked, int mask) {
   FrameShadows f;
   const float nearZ = cam.nearClipPlane;
   const float farZ = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
@@ -739,12 +763,12 @@ FrameShadows RenderFrameShadows(const Camera& cam, Vector2 slope, bool useBaked,
   GroundProjection p;
   p.slope = slope;
   p.y0 = lowest, p.y1 = -Mathf::Infinity;
-  for (MeshRenderer* r : MeshRenderer::All()) {
-    if ((useBaked && r->gameObject()->isStatic) || !InMask(mask, r->gameObject()->layer) || !CastsShadow(r)) continue;
-    const Mesh* mesh = MeshOf(r);
-    if (!mesh) continue;
-    const Matrix4x4 model = r->transform()->localToWorldMatrix();
-    const Bounds world = mesh->bounds().Transformed(model);
+  for (const Placed& item : placed) {
+    MeshRenderer* r = item.renderer;
+    if ((useBaked && item.isStatic) || !InMask(mask, item.layer) || !item.casts) continue;
+    const Mesh* mesh = item.mesh;
+    const Matrix4x4& model = item.model;
+    const Bounds& world = item.world;
     // Past the shadow distance the frame's shadows have faded out.
     const Vector3 nearest{std::clamp(eye.x, world.min().x, world.max().x), std::clamp(eye.y, world.min().y, world.max().y),
                           std::clamp(eye.z, world.min().z, world.max().z)};
@@ -1093,7 +1117,8 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   if (!v.orthographic)
     occluders.Build(v.view, v.proj, cam.nearClipPlane, cam.cullingMask,
                     std::min(kOccluderRange, v.drawDistance > 0 ? v.drawDistance : cam.farClipPlane));
-  Collect(v, cam.cullingMask, occluders, opaque, transparent);
+  const std::vector<Placed>& placed = GatherPlaced();
+  Collect(placed, v, cam.cullingMask, occluders, opaque, transparent);
   const bool anyReceiver = std::any_of(opaque.begin(), opaque.end(), [](const DrawItem& d) { return d.variant & kShadows; });
 
   const Light* sun = Sun();
@@ -1104,9 +1129,9 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   bool baked = false;
   if (sun && anyReceiver && sun->shadows != LightShadows::None && sun->shadowStrength > 0 && toLight.y >= kMinSunHeight) {
     gpu::PassTimer timer(Graphics::Pass::Shadow);
-    BakeIfChanged(slope, sun->transform()->rotation());
+    BakeIfChanged(placed, slope, sun->transform()->rotation());
     baked = g_shadow.bakedKey && (static_cast<unsigned>(cam.cullingMask) & g_shadow.bakedMask) == g_shadow.bakedMask;
-    frame = RenderFrameShadows(cam, slope, baked, cam.cullingMask);
+    frame = RenderFrameShadows(placed, cam, slope, baked, cam.cullingMask);
   }
   // Receivers take the baked map, and the frame's map only where its casters' shadows can reach
   // them; soft shadows take four samples of the frame's map. A static receiver (the street, a
