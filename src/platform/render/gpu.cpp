@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "platform/core/code_pages.h"
 #include "platform/render/gpu.h"
 
 namespace gpu {
@@ -70,8 +71,10 @@ Program Link(const ShaderDefinition& def, unsigned variant) {
   glDeleteShader(vs);
   glDeleteShader(fs);
   // The driver's compiler keeps its library of built-in functions (megabytes) until told it may
-  // go; programs are few and linked as they are first drawn, so it goes after each link.
+  // go; programs are few and linked as they are first drawn, so it goes after each link, and so do
+  // the pages of the compiler's code the link touched (a software driver's is tens of megabytes).
   if (g.canReleaseCompiler) glReleaseShaderCompiler();
+  CodePages::Release();
   GLint ok = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -137,6 +140,9 @@ void OnContextCreated() {
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.frameUbo);
   glGenBuffers(1, &g.instanceBuffer);
+  // Loading and starting the driver touched much of its code (a software driver's compiler alone
+  // maps tens of megabytes) that drawing does not run; what it does run is mapped again on use.
+  CodePages::Release();
 }
 
 void OnContextLost() {
