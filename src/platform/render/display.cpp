@@ -1,5 +1,6 @@
-// The context: a window with OpenGL when a display exists (display_sdl.cpp), else an offscreen EGL
-// context on Mesa's surfaceless platform. Either way the frame is drawn into our own frame buffer.
+// The context: an offscreen EGL context on Mesa's surfaceless platform, whose frames a window shows
+// when a display exists (display_sdl.cpp); without that platform, a window with its own OpenGL
+// context. Either way the frame is drawn into our own frame buffer.
 #include <epoxy/egl.h>
 
 #include <cstdlib>
@@ -19,14 +20,25 @@ struct DisplayState {
   // driver from queueing frames without limit (memory grows, and timings taken in the game lie).
   GLsync fences[2] = {nullptr, nullptr};
   bool unshown = false;  // a frame waits in the window's back buffer
+  // A window without a context is shown each frame copied (upside down, so rows come top first)
+  // into a frame buffer of its own, one per frame in flight, and read once that frame's fence has
+  // passed: nothing waits for the frame after it. (Read into a pixel buffer object the driver
+  // waits for the frame at once.)
+  struct Copy {
+    GLuint fbo = 0, color = 0;
+    int width = 0, height = 0;
+    bool pending = false;
+  } copies[2];
+  int slot = 0;  // the copy of the next frame; it held the one before the last
 };
 DisplayState g;
 bool g_drawing = true;
 bool g_es = false;  // an OpenGL ES 3.0 context at the next Open
 
-bool OpenOffscreen() {
+bool OpenOffscreen(bool quiet = false) {
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-    Log::Error("No offscreen OpenGL: EGL has no surfaceless platform (install libegl-mesa0 and libgl1-mesa-dri)");
+    if (!quiet)
+      Log::Error("No offscreen OpenGL: EGL has no surfaceless platform (install libegl-mesa0 and libgl1-mesa-dri)");
     return false;
   }
   // The EGL 1.5 entry point aborts through epoxy before a display exists; the EXT one works.
@@ -55,8 +67,52 @@ bool OpenOffscreen() {
   return true;
 }
 
+bool FramesShown() { return window::IsOpen() && !window::HasContext(); }
+
+// Queues the frame's copy: the driver makes it after the frame's drawing.
+void CopyFrame() {
+  const gpu::Target screen = gpu::ScreenTarget();
+  DisplayState::Copy& c = g.copies[g.slot];
+  g.slot ^= 1;
+  if (!c.fbo) {
+    glGenFramebuffers(1, &c.fbo);
+    glGenRenderbuffers(1, &c.color);
+  }
+  if (c.width != screen.width || c.height != screen.height) {
+    glBindRenderbuffer(GL_RENDERBUFFER, c.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen.width, screen.height);
+    gpu::BindFramebuffer(c.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.color);
+    c.width = screen.width;
+    c.height = screen.height;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
+  gpu::SetScissor(false);
+  glBlitFramebuffer(0, 0, c.width, c.height, 0, c.height, c.width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gpu::ForgetFramebuffer();
+  c.pending = true;
+}
+
+// Shows the frame before the last: its fence has passed, so reading it waits for nothing.
+void ShowCopy() {
+  DisplayState::Copy& c = g.copies[g.slot];
+  if (!c.pending) return;
+  c.pending = false;
+  // Read straight into the window's memory, in its order where the context can read that.
+  bool bgra = !gpu::IsES() || epoxy_has_gl_extension("GL_EXT_read_format_bgra");
+  int pitch = 0;
+  std::uint8_t* pixels = window::FrameBuffer(c.width, c.height, pitch, bgra);
+  if (!pixels || pitch % 4) return;
+  glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
+  const bool read = gpu::ReadRGBA8({c.fbo, c.width, c.height}, 0, 0, c.width, c.height, pixels, bgra);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (read) window::ShowFrame();
+}
+
 void Present() {
   if (!g.open || !g_drawing || !window::IsOpen()) return;
+  if (FramesShown()) return CopyFrame();
   window::Present();
   g.unshown = true;
 }
@@ -77,6 +133,7 @@ void WaitForLastFrame() {
   }
   if (g.unshown) window::Swap();
   g.unshown = false;
+  if (FramesShown()) ShowCopy();
 }
 
 // Fences the frame and sends it off, so it is drawn while the next one is simulated and binned.
@@ -92,6 +149,11 @@ void DropFences() {
   for (GLsync& fence : g.fences) {
     if (fence) glDeleteSync(fence);
     fence = nullptr;
+  }
+  for (DisplayState::Copy& c : g.copies) {
+    if (c.fbo) glDeleteFramebuffers(1, &c.fbo);
+    if (c.color) glDeleteRenderbuffers(1, &c.color);
+    c = {};
   }
 }
 
@@ -121,8 +183,12 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
     HandleResize(width, height);
     return true;
   }
-  const bool windowed = !headless && window::Available() && window::Open(width, height, title, g_es);
-  if (!windowed && !OpenOffscreen()) return false;
+  bool windowed = false, offscreen = false;
+  if (!headless && window::Available()) {
+    offscreen = OpenOffscreen(true);
+    windowed = offscreen ? window::OpenForFrames(width, height, title) : window::Open(width, height, title, g_es);
+  }
+  if (!offscreen && !windowed && !OpenOffscreen()) return false;
   g.open = true;
   gpu::OnContextCreated();
   gpu::ResizeScreen(width, height);

@@ -215,10 +215,10 @@ Target TargetOf(const RenderTexture* texture) {
   return {texture->framebuffer(), texture->width(), texture->height()};
 }
 
-bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out) {
+bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out, bool bgra) {
   if (!g.ready || !t.fbo || w <= 0 || h <= 0) return false;
   BindFramebuffer(t.fbo);
-  glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  glReadPixels(x, y, w, h, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, out);
   return glGetError() == GL_NO_ERROR;
 }
 

@@ -48,8 +48,8 @@ GLuint SceneTexture();
 void ResizeScreen(int width, int height);
 // The target a camera or the UI draws into: the texture's, or the frame buffer.
 Target TargetOf(const RenderTexture* texture);
-// Reads RGBA8 pixels (rows bottom first) of a rectangle of a target.
-bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out);
+// Reads RGBA8 pixels (rows bottom first; B G R A in memory when `bgra`) of a rectangle of a target.
+bool ReadRGBA8(const Target& t, int x, int y, int w, int h, std::uint8_t* out, bool bgra = false);
 bool ReadRGBAFloat(const Target& t, int x, int y, int w, int h, float* out);
 
 void UseProgram(GLuint program);
@@ -164,16 +164,26 @@ std::optional<std::string> PngText(const std::uint8_t* bytes, std::size_t size, 
 // The platform's window (display_sdl.cpp on the desktop). Without one the display draws offscreen.
 namespace window {
 bool Available();  // a display server to open a window on
+// A window of width x height that is shown frames drawn offscreen (Show); false (logged) when the
+// platform has none. The desktop's way: a software renderer's swap waits for every frame queued.
+bool OpenForFrames(int width, int height, const std::string& title);
 // A window of width x height with a current OpenGL (3.3 core, or ES 3.0 when `es`) context; false
 // (logged) when none can be made.
 bool Open(int width, int height, const std::string& title, bool es);
 void Close();
 bool IsOpen();
+bool HasContext();  // opened by Open
 void* Handle();  // the platform's window object, nullptr without one
 void SetSize(int width, int height);
-// Copies the frame buffer (gpu::ScreenTarget) into the window's back buffer, scaled to its
-// drawable size; Swap shows it. The swap waits for the frame to be drawn, so it comes at the start
-// of the next frame's drawing, after that frame's game work.
+// Where the next frame of width x height goes: rows top first, `pitch` bytes apart, 4 bytes a
+// pixel, B G R A in memory when `bgra` comes back true, else R G B A; `bgra` goes in as whether
+// the caller can write that order. nullptr without a window that shows frames.
+std::uint8_t* FrameBuffer(int width, int height, int& pitch, bool& bgra);
+// Shows the frame written into FrameBuffer, stretched to the window when their sizes differ.
+void ShowFrame();
+// With a context: copies the frame buffer (gpu::ScreenTarget) into the window's back buffer, scaled
+// to its drawable size; Swap shows it. The swap waits for the frame to be drawn, so it comes at the
+// start of the next frame's drawing, after that frame's game work.
 void Present();
 void Swap();
 }  // namespace window
