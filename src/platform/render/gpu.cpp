@@ -14,6 +14,7 @@ struct State {
   bool ready = false;
   bool es = false;
   bool canReleaseCompiler = false;  // ES, GL 4.1 or its ES compatibility extension
+  bool compiled = false;            // a program was linked since the code pages were given back
   unsigned generation = 0;
   GLuint program = 0;
   std::array<GLuint, 16> textures{};  // by unit (ES 3.0 has 16 for fragment shaders)
@@ -71,10 +72,11 @@ Program Link(const ShaderDefinition& def, unsigned variant) {
   glDeleteShader(vs);
   glDeleteShader(fs);
   // The driver's compiler keeps its library of built-in functions (megabytes) until told it may
-  // go; programs are few and linked as they are first drawn, so it goes after each link, and so do
-  // the pages of the compiler's code the link touched (a software driver's is tens of megabytes).
+  // go; programs are few and linked as they are first drawn, so it goes after each link. The pages
+  // of the compiler's code that the link and the first draws touch (a software driver's is tens of
+  // megabytes) go when the next camera starts drawing.
   if (g.canReleaseCompiler) glReleaseShaderCompiler();
-  CodePages::Release();
+  g.compiled = true;
   GLint ok = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -347,6 +349,10 @@ void ApplyMaterial(const Program& program, const Material* material) {
 }
 
 void UploadFrameUniforms(const FrameUniforms& u) {
+  if (g.compiled) {
+    g.compiled = false;
+    CodePages::Release();
+  }
   glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, &u);
 }
