@@ -219,11 +219,10 @@ class Sealer {
   void Emit(const Face& f, MeshBuilder& mesh) {
     std::vector<Vector3> corners;
     std::vector<Vector2> uvs;
-    std::vector<bool> original;
     const std::size_t n = f.corners.size();
     for (std::size_t i = 0; i < n; ++i) {
       const Vector3 &p = f.corners[i], &q = f.corners[(i + 1) % n];
-      corners.push_back(p), uvs.push_back(f.uvs[i]), original.push_back(true);
+      corners.push_back(p), uvs.push_back(f.uvs[i]);
       int axis = -1, differ = 0;
       for (int a = 0; a < 3; ++a)
         if (p[a] != q[a]) axis = a, ++differ;
@@ -238,27 +237,13 @@ class Sealer {
         (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = v;
         corners.push_back(at);
         uvs.push_back(Vector2::Lerp(f.uvs[i], f.uvs[(i + 1) % n], (v - p[axis]) / (q[axis] - p[axis])));
-        original.push_back(false);
       }
       if (!up) {
         std::reverse(corners.begin() + static_cast<std::ptrdiff_t>(before), corners.end());
         std::reverse(uvs.begin() + static_cast<std::ptrdiff_t>(before), uvs.end());
       }
     }
-    // A fan from a corner whose own two edges are whole; with none, a fan from the middle.
-    const std::size_t m = corners.size();
-    for (std::size_t i = 0; i < m; ++i) {
-      if (!original[i] || !original[(i + 1) % m] || !original[(i + m - 1) % m]) continue;
-      std::rotate(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(i), corners.end());
-      std::rotate(uvs.begin(), uvs.begin() + static_cast<std::ptrdiff_t>(i), uvs.end());
-      mesh.Polygon(0, corners, f.normal, uvs, f.colour);
-      return;
-    }
-    Vector3 centre;
-    Vector2 uv;
-    for (std::size_t i = 0; i < n; ++i) centre += f.corners[i] / static_cast<float>(n), uv += f.uvs[i] / static_cast<float>(n);
-    for (std::size_t i = 0; i < m; ++i)
-      mesh.Polygon(0, {centre, corners[i], corners[(i + 1) % m]}, f.normal, {uv, uvs[i], uvs[(i + 1) % m]}, f.colour);
+    mesh.Polygon(0, corners, f.normal, uvs, f.colour);
   }
 
  private:

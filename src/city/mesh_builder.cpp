@@ -1,5 +1,7 @@
 #include "city/mesh_builder.h"
 
+#include <cstddef>
+
 #include "platform/render/render.h"
 
 namespace {
@@ -36,11 +38,36 @@ void MeshBuilder::Polygon(int submesh, const std::vector<Vector3>& corners, cons
   for (std::size_t i = 1; i + 1 < corners.size(); ++i)
     area += Vector3::Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
   const bool flip = Vector3::Dot(area, normal) < 0.f;
+  // A fan from the first corner where it can be: corners put into an edge (to meet a
+  // neighbour's corner) must stay corners of the triangles, or the edge is not split where the
+  // neighbour's is. So a corner is cut off only with a triangle that is not flat and whose new
+  // edge does not run along a side that still holds other corners.
   auto& t = triangles_[submesh];
-  for (int i = 1; i + 1 < static_cast<int>(corners.size()); ++i) {
-    t.push_back(first);
-    t.push_back(first + (flip ? i + 1 : i));
-    t.push_back(first + (flip ? i : i + 1));
+  std::vector<int> left(corners.size());
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = static_cast<int>(i);
+  auto flat = [&](int a, int b, int c) {
+    return Vector3::Cross(corners[b] - corners[a], corners[c] - corners[a]).sqrMagnitude() <= 1e-12f;
+  };
+  auto ear = [&](std::size_t k) {
+    const int a = left[(k + left.size() - 1) % left.size()], b = left[k], c = left[(k + 1) % left.size()];
+    if (flat(a, b, c)) return false;
+    const Vector3 &p = corners[a], &q = corners[c];
+    for (int w : left) {
+      const Vector3& x = corners[w];
+      if (w != b && flat(a, w, c) && Vector3::Dot(x - p, q - p) > 0.f && Vector3::Dot(x - q, p - q) > 0.f) return false;
+    }
+    return true;
+  };
+  while (left.size() >= 3) {
+    std::size_t k = 1;
+    while (k <= left.size() && !ear(k % left.size())) ++k;
+    if (k > left.size()) break;  // nothing left but a line
+    k %= left.size();
+    const int a = left[(k + left.size() - 1) % left.size()], b = left[k], c = left[(k + 1) % left.size()];
+    t.push_back(first + a);
+    t.push_back(first + (flip ? c : b));
+    t.push_back(first + (flip ? b : c));
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "city/city.h"
+#include "city/mesh_builder.h"
 
 #include <algorithm>
 #include <map>
@@ -136,6 +137,47 @@ TEST_F(CityBuilderTest, TouchingBuildingsMeetWithoutCracks) {
   }
   EXPECT_GT(blocks, 30);
   EXPECT_GT(edges, 10000);
+}
+
+// A polygon with corners put into its sides (where neighbours' corners meet them) is cut into
+// triangles that keep every such corner: no flat triangle, no triangle side running past a
+// corner, the whole area covered once, facing its normal.
+TEST(MeshBuilderTest, PolygonsKeepTheCornersPutIntoTheirSides) {
+  const Vector3 a{0, 0, 0}, b{0, 3, 0}, c{4, 3, 0}, d{4, 0, 0};
+  const struct {
+    const char* name;
+    std::vector<Vector3> corners;
+  } cases[] = {
+      {"a plain quad", {a, b, c, d}},
+      {"one side split", {a, b, c, {4, 2, 0}, {4, 1, 0}, d}},
+      {"two opposite sides split", {a, {0, 1, 0}, {0, 2.5f, 0}, b, c, {4, 2, 0}, d}},
+      {"every side split", {a, {0, 1, 0}, b, {2, 3, 0}, c, {4, 1, 0}, d, {3, 0, 0}, {1, 0, 0}}},
+      {"a collapsed corner", {a, b, b, c, d}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    MeshBuilder builder;
+    builder.Polygon(0, k.corners, Vector3::back, {Vector2{0, 0}}, Color32{255, 255, 255, 255});
+    const std::shared_ptr<Mesh> mesh = builder.Build("test");
+    const std::vector<Vector3>& v = mesh->vertices();
+    const std::vector<int> t = mesh->triangles();
+    float area = 0;
+    std::set<std::pair<int, int>> sides;
+    for (std::size_t i = 0; i < t.size(); i += 3) {
+      const Vector3 cross = Vector3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
+      EXPECT_GT(cross.magnitude(), 1e-4f) << "a flat triangle";
+      EXPECT_GT(Vector3::Dot(cross, Vector3::back), 0.f) << "facing away from its normal";
+      area += cross.magnitude() * 0.5f;
+      for (int e = 0; e < 3; ++e) {
+        const Vector3 p = v[t[i + e]], q = v[t[i + (e + 1) % 3]];
+        for (const Vector3& w : v) {
+          const bool onLine = w != p && w != q && Vector3::Cross(w - p, q - p).magnitude() < 1e-5f;
+          EXPECT_FALSE(onLine && Vector3::Dot(w - p, q - p) > 0 && Vector3::Dot(w - q, p - q) > 0) << "a side runs past a corner";
+        }
+      }
+    }
+    EXPECT_NEAR(area, 12.f, 1e-4f);
+  }
 }
 
 TEST_F(CityBuilderTest, StopsStandOnTheRoadBesideTheKerbAndBuildingsAreObstacles) {
