@@ -17,10 +17,9 @@ constexpr int kColorCount = sizeof(kColors) / sizeof(kColors[0]);
 
 class WindowTest : public EngineTest {
  protected:
-  void TearDown() override {
-    Display::Close();
-    Display::SetGLES(false);
-  }
+  // The display stays open to the end of the process (one case per process): closing it unloads
+  // the driver, whose kept allocations the leak checker could then no longer trace to it.
+  void TearDown() override { Display::SetGLES(false); }
 
   bool OpenWindow(int width, int height) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -91,6 +90,18 @@ class WindowTest : public EngineTest {
       DrawFrame(i);
       ExpectShows(i - 2, 96, 54);  // the two frames drawn before the resize are stretched
     }
+    // A screenshot is of the last frame drawn, not of the one the window shows.
+    const std::string path = dataDir.path() + "/shot.png";
+    ASSERT_TRUE(Display::SaveScreenshot(path));
+    const std::optional<std::string> bytes = Files::ReadAll(path);
+    ASSERT_TRUE(bytes);
+    Texture2D shot(2, 2);
+    ASSERT_TRUE(shot.LoadImage(*bytes));
+    ASSERT_EQ(shot.width(), 96);
+    const Color32 lower = shot.GetPixels32()[0], upper = shot.GetPixels32().back();  // rows bottom first
+    const Color32 wantLower = kColors[13 % kColorCount], wantUpper = kColors[14 % kColorCount];
+    EXPECT_TRUE(lower.r == wantLower.r && lower.g == wantLower.g && lower.b == wantLower.b);
+    EXPECT_TRUE(upper.r == wantUpper.r && upper.g == wantUpper.g && upper.b == wantUpper.b);
   }
 
   Camera* bottom_ = nullptr;
