@@ -110,6 +110,15 @@ void ShowCopy() {
   if (read) window::ShowFrame();
 }
 
+void CloseOffscreen() {
+  if (g.eglDisplay == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(g.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(g.eglDisplay, g.eglContext);
+  eglTerminate(g.eglDisplay);
+  g.eglDisplay = EGL_NO_DISPLAY;
+  g.eglContext = EGL_NO_CONTEXT;
+}
+
 void Present() {
   if (!g.open || !g_drawing || !window::IsOpen()) return;
   if (FramesShown()) return CopyFrame();
@@ -183,12 +192,15 @@ bool Display::Open(int width, int height, bool headless, const std::string& titl
     HandleResize(width, height);
     return true;
   }
-  bool windowed = false, offscreen = false;
+  bool windowed = false;
   if (!headless && window::Available()) {
-    offscreen = OpenOffscreen(true);
-    windowed = offscreen ? window::OpenForFrames(width, height, title) : window::Open(width, height, title, g_es);
+    if (OpenOffscreen(true)) {
+      windowed = window::OpenForFrames(width, height, title);
+      if (!windowed) CloseOffscreen();  // the platform's window brings a context of its own (a phone's)
+    }
+    if (!windowed) windowed = window::Open(width, height, title, g_es);
   }
-  if (!offscreen && !windowed && !OpenOffscreen()) return false;
+  if (!windowed && g.eglContext == EGL_NO_CONTEXT && !OpenOffscreen()) return false;
   g.open = true;
   gpu::OnContextCreated();
   gpu::ResizeScreen(width, height);
@@ -220,11 +232,7 @@ void Display::Close() {
   DropFences();
   gpu::OnContextLost();
   window::Close();
-  if (g.eglDisplay != EGL_NO_DISPLAY) {
-    eglMakeCurrent(g.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(g.eglDisplay, g.eglContext);
-    eglTerminate(g.eglDisplay);
-  }
+  CloseOffscreen();
   const bool hookAdded = g.hookAdded;
   Engine* installedOn = g.installedOn;
   g = DisplayState{};
