@@ -106,7 +106,7 @@ struct FrameUniforms {
   float skyHorizon[4];
   float skyBottom[4];
   float fog[4];           // rgb; a: density (0 off)
-  float shadowParams[4];  // the frame's map: texel (uv), normal offset (world), fade start, fade end
+  float shadowParams[4];  // the frame's map: unused, normal offset (world), fade start, fade end
   float contactParams[4]; // 1 / height, strength
   // The few point and spot lights of the view (kMaxPointLights); the variant holds their count.
   float pointPos[4][4];    // xyz; w: 1 / range^2

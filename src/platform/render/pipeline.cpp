@@ -463,7 +463,7 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pa
       gpu::SetScissor(true, r.x, r.y, r.width, r.height);
       DrawBatch(items[i], variant, i, j - i, false, pass);
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
-      variant &= ~(kShadows | kSoftShadows);
+      variant &= ~kShadows;
       level = 1;
     }
     if (!blend && (variant & kPointLights)) {
@@ -491,6 +491,9 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pa
 constexpr float kBakedMinTexel = 0.05f;  // the baked map gets no sharper than this
 constexpr int kBakedMaxSize = 4096;      // texels on a side, whatever the scene's size
 constexpr float kFrameMinTexel = 0.0625f;  // the frame's map gets no sharper than this
+// Soft shadows: the one filtered sample of a coarser map blends their edges over as wide a band
+// as four samples of the sharp one did, at a quarter of the cost per pixel.
+constexpr float kSoftMinTexel = 2 * kFrameMinTexel;
 constexpr float kMinSunHeight = 0.1f;    // a lower sun casts no shadows: they would reach for miles
 
 struct DepthMap {
@@ -736,13 +739,14 @@ struct FrameShadows {
   float low = 0, high = 0;      // the heights it holds casters in
   Vector4 st;
   Vector2 depth;
-  float texel = 0;
+  float offset = 0;  // the receivers' push along their normals, in world units
 };
 
 // The frame's map: fitted round the ground that the shadows of the moving casters (and, for a
 // camera that does not see all the static layers, the static ones) throw into the shaded part of
 // the view.
-FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera& cam, Vector2 slope, bool useBaked, int mask) {
+FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera& cam, Vector2 slope, bool useBaked, bool soft,
+                                int mask) {
   FrameShadows f;
   const float nearZ = cam.nearClipPlane;
   const float farZ = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
@@ -806,7 +810,7 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
   // Square texels on a grid fixed in the world, so shadow edges hold still as the map follows.
   const int res = std::max(RenderSettings::shadowResolution, 16);
   const float side = std::max(rect.z - rect.x, rect.w - rect.y);
-  const float texel = std::max(kFrameMinTexel, std::exp2(std::ceil(std::log2(side / (res - 4)))));
+  const float texel = std::max(soft ? kSoftMinTexel : kFrameMinTexel, std::exp2(std::ceil(std::log2(side / (res - 4)))));
   const float cx = std::floor((rect.x + rect.z) * 0.5f / texel) * texel;
   const float cz = std::floor((rect.y + rect.w) * 0.5f / texel) * texel;
   p.x0 = cx - res * 0.5f * texel, p.x1 = cx + res * 0.5f * texel;
@@ -816,7 +820,9 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
   f.enabled = true;
   f.st = p.ST();
   f.depth = p.Depth();
-  f.texel = texel;
+  // The normal offset against shadow acne of the sharp map: a coarser map pushed by its own
+  // texel lifts the shadows off the car's sides and the kerb.
+  f.offset = soft ? texel * (kFrameMinTexel / kSoftMinTexel) : texel;
   return f;
 }
 
@@ -1131,13 +1137,11 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     gpu::PassTimer timer(Graphics::Pass::Shadow);
     BakeIfChanged(placed, slope, sun->transform()->rotation());
     baked = g_shadow.bakedKey && (static_cast<unsigned>(cam.cullingMask) & g_shadow.bakedMask) == g_shadow.bakedMask;
-    frame = RenderFrameShadows(placed, cam, slope, baked, cam.cullingMask);
+    frame = RenderFrameShadows(placed, cam, slope, baked, sun->shadows == LightShadows::Soft, cam.cullingMask);
   }
   // Receivers take the baked map, and the frame's map only where its casters' shadows can reach
-  // them; soft shadows take four samples of the frame's map. A static receiver (the street, a
-  // block) takes it only inside the screen rectangle round the moving casters' shadows, so the
-  // rest of it pays nothing for them.
-  const unsigned soft = frame.enabled && sun->shadows == LightShadows::Soft ? kSoftShadows : 0;
+  // them. A static receiver (the street, a block) takes it only inside the screen rectangle round
+  // the moving casters' shadows, so the rest of it pays nothing for them.
   static std::vector<char> overlaid;
   overlaid.assign(opaque.size(), 0);
   auto shaded = [&](const DrawItem& d) {
@@ -1153,7 +1157,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
         if (list == &opaque && d.isStatic)
           overlaid[i] = 1;
         else
-          variant |= kShadows | soft;
+          variant |= kShadows;
       }
       d.variant = variant & d.shader->keywords;
     }
@@ -1184,7 +1188,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     scissors.push_back({vx + left, vy + bottom, right - left, top - bottom});
     for (std::size_t i = 0; i < opaque.size(); ++i) {
       if (!overlaid[i]) continue;
-      opaque[i].variant = (opaque[i].variant | kShadows | soft) & opaque[i].shader->keywords;
+      opaque[i].variant = (opaque[i].variant | kShadows) & opaque[i].shader->keywords;
       opaque[i].scissor = 0;
     }
   }
@@ -1216,10 +1220,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   Copy4(u.fog, RenderSettings::fogColor);
   u.fog[3] = RenderSettings::fog ? RenderSettings::fogDensity : 0.0f;
   const float shadowFar = std::min(cam.farClipPlane, RenderSettings::shadowDistance);
-  // Soft shadows spread their taps over about as much ground as a texel of the baked map.
-  const float bakedTexel = g_shadow.bakedTexel > 0 ? g_shadow.bakedTexel : RenderSettings::bakedShadowTexel;
-  u.shadowParams[0] = std::max(bakedTexel * 0.6f, frame.texel) * frame.st.x;
-  u.shadowParams[1] = frame.texel;
+  u.shadowParams[1] = frame.offset;
   u.shadowParams[2] = shadowFar * 0.8f;
   u.shadowParams[3] = shadowFar;
   if (RenderSettings::contactShadeHeight > 0) {

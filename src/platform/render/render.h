@@ -601,7 +601,8 @@ enum class LightRenderMode { Auto, ForcePixel, ForceVertex };
 // is not empty, and by the few (four) point and spot lights with a non-empty mask nearest to the
 // camera whose range reaches the view; those light every layer, diffuse only, fading to nothing at
 // their range. A "Standard" material's "_Emission" makes its own colour shine (a lit lamp).
-// Shadows: Hard takes one filtered sample of the shadow map, Soft four (wider edges, more cost).
+// Shadows: Hard and Soft both take one filtered sample of the shadow maps; Soft draws the moving
+// casters' map at twice the texel, so their shadows' edges blend over a wider band.
 class Light : public Component {
  public:
   LightType type = LightType::Directional;

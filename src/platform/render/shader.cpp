@@ -162,13 +162,9 @@ float Shadow(vec3 n, float ndl) {
 #ifdef SHADOWS
   vec3 p = vWorldPos + n * (_ShadowParams.y * push);
   vec3 s = vec3((p.xz - _ShadowGround.xy * p.y) * _ShadowST.xy + _ShadowST.zw, p.y * _ShadowDepth.x + _ShadowDepth.y);
-#ifdef SOFT_SHADOWS
-  float t = _ShadowParams.x;
-  float moving = 0.25 * (texture(_ShadowMap, vec3(s.x - t, s.y - t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y - t, s.z)) +
-                         texture(_ShadowMap, vec3(s.x - t, s.y + t, s.z)) + texture(_ShadowMap, vec3(s.x + t, s.y + t, s.z)));
-#else
+  // One filtered compare is already four texels blended; soft shadows get their wider edge from
+  // a coarser map, not from more samples.
   float moving = texture(_ShadowMap, s);
-#endif
   // The moving casters' shadows fade out towards the shadow distance.
   float fade = clamp((distance(vWorldPos, _CameraPos.xyz) - _ShadowParams.z) / (_ShadowParams.w - _ShadowParams.z), 0.0, 1.0);
   lit = min(lit, mix(moving, 1.0, fade));
@@ -383,7 +379,7 @@ PropertyDefinition FloatProp(const char* name, float f, int slot) {
 std::vector<ShaderDefinition> MakeShaders() {
   const Vector4 white{1, 1, 1, 1};
   std::vector<ShaderDefinition> list;
-  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kSoftShadows | kFog | kPointLights |
+  const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kFog | kPointLights |
                                               kPointLightCount | kLampClip | kSpecular | kSkyReflection |
                                               kBakedShadows;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
@@ -440,7 +436,7 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
   variant &= def.keywords;
   if (es) variant &= ~kLampClip;  // no clip distances in GLSL ES 3.0
   for (const auto& [bit, name] : {std::pair{kMainTex, "MAIN_TEX"}, std::pair{kDecalTex, "DECAL_TEX"},
-                                  std::pair{kShadows, "SHADOWS"}, std::pair{kSoftShadows, "SOFT_SHADOWS"},
+                                  std::pair{kShadows, "SHADOWS"},
                                   std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
                                   std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"},
                                   std::pair{kBakedShadows, "BAKED_SHADOWS"}})

@@ -13,7 +13,7 @@ enum class ShaderKind { Mesh, UI, Depth, Sky, Flare, Blit };
 
 // Variant keywords: parts of a shader compiled in only when used, so untextured or unshadowed
 // objects skip their cost per pixel.
-inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kSoftShadows = 8, kFog = 16, kPointLights = 32;
+inline constexpr unsigned kMainTex = 1, kDecalTex = 2, kShadows = 4, kFog = 16, kPointLights = 32;
 // With kPointLights, the number of lamps less one: the lamps' loop gets a fixed length, which the
 // software renderer runs several times faster than a loop bounded by a uniform.
 inline constexpr unsigned kPointLightCountShift = 6, kPointLightCount = 3u << kPointLightCountShift;
