@@ -55,7 +55,8 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-out vec4 vParams;
+// Per instance, so never interpolated: the software renderer's triangle setup skips it.
+flat out vec4 vParams;
 #ifdef LAMP_CLIP
 uniform vec4 _LampBoxMin;
 uniform vec4 _LampBoxMax;
@@ -88,7 +89,7 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-in vec4 vParams;
+flat in vec4 vParams;
 out vec4 fragColor;
 )";
 
