@@ -1,6 +1,7 @@
 #include "garage/car_model.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,27 @@ GameObject* MeshObject(const MeshData& data, Transform* parent, std::shared_ptr<
     go->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
   }
   return go;
+}
+
+// The whole wheel's shadow: a closed twelve-sided drum round the tyre (its axis along x), drawn
+// into the shadow maps instead of the tyre's 280 triangles; the rim inside it casts none. A
+// shadow texel is 6 cm or more, far coarser than the tread or the spokes.
+std::shared_ptr<Mesh> WheelShadow(float radius, float width) {
+  static std::map<std::pair<float, float>, std::shared_ptr<Mesh>> made;
+  auto& mesh = made[{radius, width}];
+  if (mesh) return mesh;
+  constexpr int kSides = 12;
+  const auto cylinder = Mesh::Primitive(PrimitiveType::Cylinder, kSides);  // radius 0.5, y -1..1
+  mesh = std::make_shared<Mesh>(*cylinder);
+  mesh->name = "Wheel shadow";
+  // Turned from y onto x (a rotation, so the faces keep their winding), round the tyre's circle.
+  const float r = 2.f * radius / std::cos(3.14159265f / kSides), h = 0.5f * width;
+  std::vector<Vector3> vertices = cylinder->vertices(), normals = cylinder->normals();
+  for (Vector3& v : vertices) v = {v.y * h, -v.x * r, v.z * r};
+  for (Vector3& n : normals) n = {n.y, -n.x, n.z};
+  mesh->SetVertices(std::move(vertices));
+  mesh->SetNormals(std::move(normals));
+  return mesh;
 }
 
 }  // namespace
@@ -161,7 +183,9 @@ Look Dress(GameObject* car, const CarModelData& body, const Color& paint, const 
       for (CarWheel& w : controller->wheels) {
         if (!w.visual) continue;
         if (Transform* old = w.visual->Find("Tyre")) Object::DestroyImmediate(old->gameObject());
-        MeshObject(rims->tyre, w.visual, Shared("tyre"));
+        GameObject* tyre = MeshObject(rims->tyre, w.visual, Shared("tyre"));
+        if (auto* r = tyre->GetComponent<MeshRenderer>(); r && rims->tyreWidth > 0)
+          r->shadowMesh = WheelShadow(rims->tyreRadius, rims->tyreWidth);
         w.visual->SetLocalScale(Vector3::one * (body.wheelRadius / rims->tyreRadius));
       }
 
@@ -176,7 +200,9 @@ void RegisterRimTemplates() {
     Engine::Current().RegisterTemplate("Rim" + std::to_string(i), [data] {
       GameObject* go = GameObject::Create(data->name);
       go->AddComponent<MeshFilter>()->mesh = MeshOf(*data);
-      go->AddComponent<MeshRenderer>()->SetSharedMaterial(Shared("rim"));
+      auto* r = go->AddComponent<MeshRenderer>();
+      r->SetSharedMaterial(Shared("rim"));
+      r->castShadows = false;  // inside the tyre, whose stand-in casts the wheel's shadow
       return go;
     });
   }

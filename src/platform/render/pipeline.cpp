@@ -171,6 +171,8 @@ struct Placed {
   int layer;
   bool isStatic;
   bool casts;  // casts a shadow
+  const Mesh* caster;  // what is drawn into the shadow maps, and its world box
+  Bounds casterWorld;
 };
 
 bool CastsShadow(const MeshRenderer* r);
@@ -183,7 +185,10 @@ const std::vector<Placed>& GatherPlaced() {
     if (!mesh) continue;
     const Matrix4x4 model = r->transform()->localToWorldMatrix();
     const GameObject* go = r->gameObject();
-    placed.push_back({r, mesh, model, mesh->bounds().Transformed(model), go->layer, go->isStatic, CastsShadow(r)});
+    const Bounds world = mesh->bounds().Transformed(model);
+    const Mesh* caster = r->shadowMesh && r->shadowMesh->vertexCount() > 0 ? r->shadowMesh.get() : mesh;
+    placed.push_back({r, mesh, model, world, go->layer, go->isStatic, CastsShadow(r), caster,
+                      caster == mesh ? world : caster->bounds().Transformed(model)});
   }
   return placed;
 }
@@ -688,7 +693,7 @@ void BakeIfChanged(const std::vector<Placed>& placed, Vector2 slope, const Quate
       if (p.isStatic && p.casts) visit(p);
   };
   statics([&](const Placed& p) {
-    key = Mix(Mix(Mix(key, std::hash<const void*>{}(p.renderer)), std::hash<const void*>{}(p.mesh)), p.mesh->vertexCount());
+    key = Mix(Mix(Mix(key, std::hash<const void*>{}(p.renderer)), std::hash<const void*>{}(p.caster)), p.caster->vertexCount());
     for (float f : p.model.m) key = MixBits(key, f);
     mask |= 1u << p.layer;
     any = true;
@@ -709,9 +714,9 @@ void BakeIfChanged(const std::vector<Placed>& placed, Vector2 slope, const Quate
   Vector4 rect{Mathf::Infinity, Mathf::Infinity, -Mathf::Infinity, -Mathf::Infinity};
   p.y0 = Mathf::Infinity, p.y1 = -Mathf::Infinity;
   statics([&](const Placed& s) {
-    rect = Union(rect, GroundRect(s.world, slope));
-    p.y0 = std::min(p.y0, s.world.min().y), p.y1 = std::max(p.y1, s.world.max().y);
-    casters.push_back(Caster(s.mesh, s.model, s.world));
+    rect = Union(rect, GroundRect(s.casterWorld, slope));
+    p.y0 = std::min(p.y0, s.casterWorld.min().y), p.y1 = std::max(p.y1, s.casterWorld.max().y);
+    casters.push_back(Caster(s.caster, s.model, s.casterWorld));
   });
   // Room below the lowest caster for the ground it stands on, and a clear border round the map.
   p.y0 -= 10, p.y1 += 1;
@@ -770,9 +775,9 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
   for (const Placed& item : placed) {
     MeshRenderer* r = item.renderer;
     if ((useBaked && item.isStatic) || !InMask(mask, item.layer) || !item.casts) continue;
-    const Mesh* mesh = item.mesh;
+    const Mesh* mesh = item.caster;
     const Matrix4x4& model = item.model;
-    const Bounds& world = item.world;
+    const Bounds& world = item.casterWorld;
     // Past the shadow distance the frame's shadows have faded out.
     const Vector3 nearest{std::clamp(eye.x, world.min().x, world.max().x), std::clamp(eye.y, world.min().y, world.max().y),
                           std::clamp(eye.z, world.min().z, world.max().z)};

@@ -497,6 +497,9 @@ class MeshRenderer : public Component {
 
   bool castShadows = true;
   bool receiveShadows = true;
+  // Drawn into the shadow maps instead of the mesh (nullptr: the mesh itself): a coarse stand-in
+  // for detail that a shadow map's texels cannot show anyway.
+  std::shared_ptr<Mesh> shadowMesh;
   // Not drawn when its box is farther than this from the camera (0: as far as the camera sees);
   // small things that a far camera would not show.
   float cullDistance = 0.f;

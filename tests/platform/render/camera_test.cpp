@@ -303,6 +303,46 @@ TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
   }
 }
 
+TEST_F(CameraTest, AShadowStandInCastsInsteadOfTheMesh) {
+  // Light falls down and towards +z; an object held above the ground at x = 0 would shade it at
+  // z ~ 0.1..1.6. Its stand-in decides: a cube casts that shadow whatever is drawn, a speck none.
+  auto speck = std::make_shared<Mesh>(*Mesh::Cube());
+  std::vector<Vector3> small = speck->vertices();
+  for (Vector3& v : small) v = v * 0.01f;
+  speck->SetVertices(std::move(small));
+  struct Case {
+    const char* name;
+    bool isStatic;  // static casters go into the baked map, moving ones into the frame's map
+    bool cubeStandsIn;
+  };
+  for (const Case& c : {Case{"moving, cube stand-in", false, true}, Case{"moving, speck stand-in", false, false},
+                        Case{"static, cube stand-in", true, true}, Case{"static, speck stand-in", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Camera* cam = AddCamera({0, 10, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});
+    AddSun({60, 0, 0});
+    AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray)->gameObject()->isStatic = true;
+    // The drawn mesh is the other one of the two.
+    MeshRenderer* object = AddObject(PrimitiveType::Cube, {0, 1.5f, 0}, "Standard", Color::white);
+    object->gameObject()->isStatic = c.isStatic;
+    if (c.cubeStandsIn) {
+      object->GetComponent<MeshFilter>()->mesh = speck;
+      object->shadowMesh = Mesh::Cube();
+    } else {
+      object->shadowMesh = speck;
+    }
+    Step();
+    const Vector3 shaded = cam->WorldToScreenPoint({0, 0, 1.3f}), lit = cam->WorldToScreenPoint({2.5f, 0, 1.3f});
+    const int a = ReadPixel(static_cast<int>(shaded.x), static_cast<int>(shaded.y)).g;
+    const int b = ReadPixel(static_cast<int>(lit.x), static_cast<int>(lit.y)).g;
+    if (c.cubeStandsIn)
+      EXPECT_LT(a, b * 3 / 4) << "shadowed " << a << ", lit " << b;
+    else
+      EXPECT_NEAR(a, b, 3);
+    for (const char* n : {"Camera", "Sun", "Plane", "Cube"}) Object::DestroyImmediate(GameObject::Find(n));
+  }
+}
+
 TEST_F(CameraTest, StaticCastersAreBakedOnceAndMovingOnesShadeEveryFrame) {
   // Light falls down and towards +z. A static cube at x = -3 and a moving one at x = 0, both held
   // above a static ground, shade it at z ~ 0.1..1.6; the ground at x = 2.5 is lit.
