@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
 
   // Offscreen or without drawing, each frame is a fixed 1/60 s of game time, as fast as the machine
   // goes; an open-ended offscreen run that draws keeps to 60 frames a second. A window that draws
-  // runs on the wall clock.
+  // runs on the wall clock, an open-ended one no faster than its display shows frames.
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto next = last;
@@ -214,8 +214,17 @@ int main(int argc, char** argv) {
     if (fixedStep) Assets::WaitAll();
     engine.Step(dt);
     // A script sets the pace itself: its runs go as fast as the machine allows.
-    if (headless && options->frames < 0 && !script && !options->noRender)
-      std::this_thread::sleep_until(next += frameTime);
+    if (options->frames < 0 && !script && !options->noRender) {
+      if (headless) {
+        std::this_thread::sleep_until(next += frameTime);
+      } else if (const int hz = Display::FrameRateCap(); hz > 0) {
+        // A frame late by more than one interval starts the count afresh instead of racing to catch up.
+        const auto now = Clock::now();
+        const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+        next = std::max(next + interval, now - interval);
+        std::this_thread::sleep_until(next);
+      }
+    }
   }
   int status = 0;
   if (!options->screenshot.empty()) {

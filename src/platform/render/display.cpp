@@ -247,6 +247,7 @@ void Display::SetGLES(bool on) { g_es = on; }
 bool Display::IsGLES() { return g.open && gpu::IsES(); }
 bool Display::IsDrawing() { return g_drawing && !gpu::NoDevice(); }
 bool Display::IsHeadless() { return !window::IsOpen(); }
+int Display::FrameRateCap() { return g.open && g_drawing && window::IsOpen() ? window::RefreshRate() : 0; }
 void* Display::Window() { return window::Handle(); }
 
 void Display::HandleResize(int width, int height) {

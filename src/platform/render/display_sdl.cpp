@@ -109,6 +109,13 @@ void SetSize(int width, int height) {
 
 bool HasContext() { return g_context != nullptr; }
 
+int RefreshRate() {
+  if (!g_window || g_context) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(g_window, &mode) != 0) return 0;
+  return mode.refresh_rate;  // 0 where the display does not say (a virtual X server)
+}
+
 std::uint8_t* FrameBuffer(int width, int height, int& pitch, bool& bgra) {
   SDL_Surface* surface = g_window ? SDL_GetWindowSurface(g_window) : nullptr;  // made anew after a resize
   if (!surface || width <= 0 || height <= 0) return nullptr;

@@ -174,6 +174,9 @@ void Close();
 bool IsOpen();
 bool HasContext();  // opened by Open
 void* Handle();  // the platform's window object, nullptr without one
+// Frames a second the display shows, for a window whose frames nothing else paces (one shown
+// through FrameBuffer; a window with a context swaps in step with the display); 0 when unknown.
+int RefreshRate();
 void SetSize(int width, int height);
 // Where the next frame of width x height goes: rows top first, `pitch` bytes apart, 4 bytes a
 // pixel, B G R A in memory when `bgra` comes back true, else R G B A; `bgra` goes in as whether

@@ -77,6 +77,10 @@ class Display {
   static bool IsOpen();
   // True when there is no window (offscreen context).
   static bool IsHeadless();
+  // Frames a second an open-ended run in a window keeps to, so a window is not drawn faster than
+  // its display shows it: the display's refresh rate, or 0 when nothing is to be kept to (no window,
+  // a window that swaps in step with the display, or a display that does not say its rate).
+  static int FrameRateCap();
   // The SDL_Window* of the window (nullptr when headless), for the input module's event pump.
   static void* Window();
   // Tells the display the window now has this size in pixels: Screen and the frame buffer follow.
