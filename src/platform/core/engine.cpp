@@ -409,7 +409,14 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
   return op;
 }
 
+namespace {
+int g_sceneLoads = 0;
+}  // namespace
+
+int Engine::SceneLoads() { return g_sceneLoads; }
+
 void Engine::DoLoadScene(int buildIndex) {
+  ++g_sceneLoads;
   std::vector<GameObject*> doomed;
   for (const auto& r : roots_)
     if (!r->keepAlive_) doomed.push_back(r.get());

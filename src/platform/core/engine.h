@@ -64,6 +64,9 @@ class Engine {
   // Replaces the scene at the end of this frame (at once when called between frames).
   void LoadScene(int buildIndex);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+  // Scenes loaded in this process so far, by every engine: caches that hold a scene's resources
+  // drop what is no longer used when this changes.
+  static int SceneLoads();
 
   // Templates: factories that build an object (with children and components) by name.
   void RegisterTemplate(std::string name, std::function<GameObject*()> factory);

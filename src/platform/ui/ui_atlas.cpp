@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
+#include <tuple>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -21,10 +22,14 @@ struct Atlas {
   // An image's place with its padding. Only the texture holds the whole atlas: a loaded image is
   // read again from its file when a new context (or a taller texture) needs it, so its pixels are
   // kept only until uploaded; an image added from pixels cannot be read again and keeps them.
+  // An entry whose sprites are all gone is dropped when a scene loads (the menu's flags do not
+  // stay through a level); until then a Load of its path finds it in place.
   struct Entry {
     int x = 0, y = 0, w = 0, h = 0;
     std::string path;
     std::vector<std::uint8_t> pixels;  // w x h, bottom row first
+    std::weak_ptr<Sprite> sprite;      // empty for the white block, which always stays
+    Vector4 border;
   };
   static constexpr int kGrowth = 128;
   int height = kGrowth;
@@ -32,8 +37,8 @@ struct Atlas {
   std::vector<Entry> entries;
   std::size_t uploaded = 0;  // the entries before this one are in the texture
   int textureHeight = 0;     // the height they were uploaded at; 0: none
+  int sceneLoads = 0;        // Engine::SceneLoads() when unused entries were last dropped
   std::shared_ptr<Texture2D> texture;
-  std::map<std::string, std::shared_ptr<Sprite>, std::less<>> loaded;
 
   Atlas() {
     // A white block at the origin for plain graphics.
@@ -89,7 +94,7 @@ struct Atlas {
   // when they can only be kept.
   bool Put(const std::uint8_t* src, int w, int h, int& x, int& y, std::string_view path) {
     if (!Allocate(w, h, x, y)) return false;
-    Entry e{x - kPad, y - kPad, w + 2 * kPad, h + 2 * kPad, std::string(path), {}};
+    Entry e{x - kPad, y - kPad, w + 2 * kPad, h + 2 * kPad, std::string(path), {}, {}, {}};
     // When nothing is ever drawn, what can be read again is not kept.
     if (path.empty() || !Display::DrawsNothing()) e.pixels = Padded(src, w, h);
     entries.push_back(std::move(e));
@@ -108,6 +113,44 @@ struct Atlas {
       }
     }
     return out;
+  }
+
+  // Drops the entries no sprite uses and packs the rest again from the bottom, so the texture
+  // shrinks to what the scene shows; every image is uploaded again. The white block (entry 0)
+  // always stays. Nothing moves when nothing was dropped, or when the rest would not fit again.
+  void DropUnused() {
+    auto unused = [&](std::size_t i) { return i > 0 && entries[i].sprite.expired(); };
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) dropped += unused(i);
+    if (dropped == 0) return;
+    const int oldHeight = height;
+    std::vector<Span> oldSkyline = skyline;
+    height = kGrowth;
+    skyline = {{0, 0, kWidth}};
+    std::vector<Entry> kept;
+    std::vector<std::pair<int, int>> places;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (unused(i)) continue;
+      int x = 0, y = 0;
+      if (!Allocate(entries[i].w - 2 * kPad, entries[i].h - 2 * kPad, x, y)) {
+        Log::Error("UI atlas: the images in use do not fit again; the unused ones stay");
+        height = oldHeight;
+        skyline = std::move(oldSkyline);
+        return;
+      }
+      places.emplace_back(x - kPad, y - kPad);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (unused(i)) continue;
+      Entry& e = entries[i];
+      std::tie(e.x, e.y) = places[kept.size()];
+      if (auto sprite = e.sprite.lock())
+        sprite->rect = {float(e.x + kPad), float(e.y + kPad), float(e.w - 2 * kPad), float(e.h - 2 * kPad)};
+      kept.push_back(std::move(e));
+    }
+    entries = std::move(kept);
+    textureHeight = 0;  // a texture of the new height, every image uploaded again
+    uploaded = 0;
   }
 
   // An entry's padded pixels: its own, or its file read again (empty, logged, when that fails).
@@ -154,6 +197,8 @@ std::shared_ptr<Sprite> AddFrom(const Texture2D& image, Vector4 border, std::str
   auto sprite = Sprite::Create(TextureObject(), Rect{float(x), float(y), float(image.width()), float(image.height())},
                                {0.5f, 0.5f}, 100.f, border);
   sprite->name = std::string(name);
+  a.entries.back().sprite = sprite;
+  a.entries.back().border = border;
   return sprite;
 }
 
@@ -162,6 +207,11 @@ std::shared_ptr<Sprite> AddFrom(const Texture2D& image, Vector4 border, std::str
 std::shared_ptr<Texture2D> UIAtlas::texture() {
   Atlas& a = Get();
   std::shared_ptr<Texture2D>& t = TextureObject();
+  // The first frame of a scene: the last scene's images that this one does not show are dropped.
+  if (a.sceneLoads != Engine::SceneLoads()) {
+    a.sceneLoads = Engine::SceneLoads();
+    a.DropUnused();
+  }
   if (!Display::IsOpen() || Display::DrawsNothing()) return t;
   // A new context or a taller atlas: a texture of the new size and every image uploaded again.
   if (a.textureHeight != a.height || !t->GetNativeTexturePtr()) {
@@ -196,13 +246,20 @@ std::shared_ptr<Sprite> UIAtlas::Add(const Texture2D& image, Vector4 border, std
 
 std::shared_ptr<Sprite> UIAtlas::Load(std::string_view contentPath, Vector4 border) {
   Atlas& a = Get();
-  if (auto it = a.loaded.find(contentPath); it != a.loaded.end()) return it->second;
+  for (Atlas::Entry& e : a.entries) {
+    if (e.path != contentPath) continue;
+    if (auto sprite = e.sprite.lock()) return sprite;
+    // Unused since the scene began but still in place: a sprite of it again.
+    auto sprite = Sprite::Create(TextureObject(), Rect{float(e.x + kPad), float(e.y + kPad), float(e.w - 2 * kPad), float(e.h - 2 * kPad)},
+                                 {0.5f, 0.5f}, 100.f, e.border);
+    sprite->name = e.path;
+    e.sprite = sprite;
+    return sprite;
+  }
   auto image = Texture2D::Load(contentPath);
   if (!image) {
     Log::Error("UI sprite not found: " + std::string(contentPath));
     return nullptr;
   }
-  auto sprite = AddFrom(*image, border, contentPath, contentPath);
-  if (sprite) a.loaded.emplace(std::string(contentPath), sprite);
-  return sprite;
+  return AddFrom(*image, border, contentPath, contentPath);
 }

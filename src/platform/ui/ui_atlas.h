@@ -19,6 +19,8 @@ class UIAtlas {
   static std::shared_ptr<Sprite> Add(const Texture2D& image, Vector4 border = {}, std::string_view name = "");
   // A PNG of the content folder packed into the atlas, loaded once per path; nullptr (logged)
   // when it is missing. Its pixels are kept only until uploaded: a new context reads it again.
+  // An image (loaded or added) that no sprite holds when a scene starts drawing leaves the
+  // atlas, and the images left are packed again: their sprites' rects change then.
   static std::shared_ptr<Sprite> Load(std::string_view contentPath, Vector4 border = {});
   // Bytes of image pixels the atlas holds in memory besides its texture: the images added from
   // pixels (they cannot be read again) and loaded ones not yet uploaded.

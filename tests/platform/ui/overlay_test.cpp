@@ -276,3 +276,60 @@ TEST_F(OverlayPixelsTest, AtlasImagesShowAfterTheAtlasGrowsAndInANewContext) {
   EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "the loaded image in a new context";
   EXPECT_EQ(UIAtlas::keptBytes(), keptBeforeClose) << "the loaded image kept after it was read again";
 }
+
+// Leaving a scene drops from the atlas the images the next scene does not show, so the texture
+// shrinks to what is shown; an image kept moves with its sprite and still draws, and going back
+// shows every image again (the loaded ones read again from their files).
+TEST_F(OverlayPixelsTest, AtlasDropsTheImagesOfTheSceneLeft) {
+  auto canvasRoot = [] {
+    GameObject* go = GameObject::Create("Canvas");
+    go->AddComponent<CanvasScaler>()->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+    return go->AddComponent<Canvas>()->rectTransform();
+  };
+  auto disc = [&](RectTransform* r) {
+    Image* d = ImageBox(r, 500, 100, 64, 64, "disc");
+    d->sprite = UIAtlas::Load("ui/disc.png");
+    d->color = Color::green;
+  };
+  engine.RegisterScene(0, "menu", [&] {
+    RectTransform* r = canvasRoot();
+    Texture2D red(16, 900);
+    for (int y = 0; y < 900; ++y)
+      for (int x = 0; x < 16; ++x) red.SetPixel(x, y, Color::red);
+    ImageBox(r, 100, 100, 50, 50, "tall")->sprite = UIAtlas::Add(red, {}, "tall");
+    Image* wheel = ImageBox(r, 800, 100, 236, 236, "wheel");
+    wheel->sprite = UIAtlas::Load("ui/controls/wheel.png");
+    wheel->color = Color::blue;
+    disc(r);
+  });
+  engine.RegisterScene(1, "level", [&] { disc(canvasRoot()); });
+
+  engine.LoadScene(0);
+  Step();
+  const int menuHeight = UIAtlas::texture()->height();
+  const std::size_t menuKept = UIAtlas::keptBytes();
+  const Color32 wheelPixel = At(918, 218);
+  EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255}));
+  EXPECT_GT(wheelPixel.b, 0) << "the wheel image shows";
+
+  engine.LoadScene(1);
+  Step();
+  EXPECT_LT(UIAtlas::texture()->height(), menuHeight) << "the menu's images stay in the atlas";
+  EXPECT_LT(UIAtlas::keptBytes(), menuKept) << "the pixels of the menu's own image are kept";
+  EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "the image both scenes show";
+  EXPECT_EQ(At(125, 125), (Color32{0, 0, 0, 255}));
+
+  for (int round = 0; round < 3; ++round) {  // back and forth: the atlas grows no further
+    engine.LoadScene(0);
+    Step();
+    EXPECT_EQ(At(125, 125), (Color32{255, 0, 0, 255})) << "round " << round;
+    EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "round " << round;
+    EXPECT_EQ(At(918, 218), wheelPixel) << "the wheel read again from its file, round " << round;
+    EXPECT_EQ(UIAtlas::texture()->height(), menuHeight) << "round " << round;
+    EXPECT_EQ(UIAtlas::keptBytes(), menuKept) << "round " << round;
+    engine.LoadScene(1);
+    Step();
+    EXPECT_EQ(At(532, 132), (Color32{0, 255, 0, 255})) << "round " << round;
+  }
+}
