@@ -37,8 +37,8 @@ Color Grey(float v) { return {v, v, v, 1.f}; }
 Color Glass(int x, int y, int y0, int y1, float base) {
   const float t = static_cast<float>(y - y0) / static_cast<float>(std::max(y1 - y0, 1));
   const float streak = Mathf::Abs(static_cast<float>((x + y) % 40) - 20.f) < 3.f ? 0.05f : 0.f;
-  const float v = base + 0.14f * t + streak;
-  return {v * 0.85f, v * 0.95f, v * 1.1f, 1.f};
+  // Grey like the rest: the city textures keep one byte a pixel.
+  return Grey(0.94f * (base + 0.14f * t + streak));
 }
 
 // A framed window from (x0, y0) to (x1, y1), frame `frame` pixels wide, optional vertical bar.
@@ -101,7 +101,9 @@ Color PaintBand(int band, int x, int y) {
 }
 
 std::shared_ptr<Texture2D> Paint(const char* name, int width, int height, const std::function<Color(int, int)>& paint) {
-  auto t = std::make_shared<Texture2D>(width, height, TextureFormat::RGBA32, true);
+  // Every city picture is grey (the material's colour tints it): one byte a pixel, a quarter of the
+  // memory and of the software renderer's texel unpacking of RGBA.
+  auto t = std::make_shared<Texture2D>(width, height, TextureFormat::R8, true);
   t->name = name;
   t->wrapMode = TextureWrapMode::Repeat;
   t->filterMode = FilterMode::Trilinear;

@@ -108,7 +108,8 @@ class Display {
 
 enum class TextureWrapMode { Repeat, Clamp };
 enum class FilterMode { Point, Bilinear, Trilinear };
-// RGBA32: four bytes per pixel; RGBAFloat: four floats; R8: one byte (a font atlas's coverage).
+// RGBA32: four bytes per pixel; RGBAFloat: four floats; R8: one byte, drawn and read as grey
+// (a font atlas's coverage, the city's grey pictures).
 enum class TextureFormat { RGBA32, RGBAFloat, R8 };
 enum class RenderTextureFormat { Default, ARGB32, ARGBFloat };
 

@@ -177,7 +177,7 @@ Color Texture2D::GetPixel(int x, int y) const {
       std::memcpy(f, p, sizeof f);
       return {f[0], f[1], f[2], f[3]};
     }
-    case TextureFormat::R8: return {ToFloat(p[0]), 0, 0, 1};
+    case TextureFormat::R8: return {ToFloat(p[0]), ToFloat(p[0]), ToFloat(p[0]), 1};
   }
   return {};
 }
@@ -324,9 +324,13 @@ void Texture2D::UploadFrom(const void* pixels) const {
     case TextureFormat::RGBAFloat:  // half floats filter everywhere, phones included
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width_, height_, 0, GL_RGBA, GL_FLOAT, pixels);
       break;
-    case TextureFormat::R8:
+    case TextureFormat::R8: {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width_, height_, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+      // Sampled as grey: a quarter of the bytes of RGBA for a grey picture.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
       break;
+    }
   }
   if (mipChain_) glGenerateMipmap(GL_TEXTURE_2D);
   samplerApplied_ = false;

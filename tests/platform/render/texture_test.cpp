@@ -295,6 +295,35 @@ TEST_F(TextureTest, ReadPixelsCopiesRenderTexturesIntoTextures) {
   }
 }
 
+TEST_F(TextureTest, OneChannelTexturesAreDrawnAndReadAsGrey) {
+  // A grey picture kept in one byte a pixel must come out grey, not red, on the GPU and on the CPU.
+  auto texture = std::make_shared<Texture2D>(2, 2, TextureFormat::R8, true);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) texture->SetPixel(x, y, {0.6f, 0, 0, 1});
+  const Color cpu = texture->GetPixel(1, 0);
+  EXPECT_NEAR(cpu.g, 0.6f, 1 / 255.f);
+  EXPECT_NEAR(cpu.b, 0.6f, 1 / 255.f);
+  MeshRenderer* quad = AddObject(PrimitiveType::Quad, {0, 0, 0}, "Unlit", Color::white, {40, 40, 1});
+  quad->sharedMaterial()->SetMainTexture(texture);
+  auto rt = std::make_shared<RenderTexture>(8, 4, 0, RenderTextureFormat::ARGB32);
+  Camera* cam = AddCamera({0, 0, -10}, Color::black);
+  cam->targetTexture = rt;
+  cam->SetEnabled(false);
+  cam->Render();
+  RenderTexture* previous = RenderTexture::active;
+  RenderTexture::active = rt.get();
+  Texture2D copy(8, 4);
+  copy.ReadPixels({0, 0, 8, 4}, 0, 0);
+  RenderTexture::active = previous;
+  const Color got = copy.GetPixel(4, 2);
+  EXPECT_NEAR(got.r, 0.6f, 2 / 255.f);
+  EXPECT_NEAR(got.g, 0.6f, 2 / 255.f);
+  EXPECT_NEAR(got.b, 0.6f, 2 / 255.f);
+  EXPECT_NEAR(got.a, 1.f, 2 / 255.f);
+  Object::DestroyImmediate(cam->gameObject());
+  Object::DestroyImmediate(quad->gameObject());
+}
+
 TEST_F(TextureTest, ScreenshotWritesTheFrameAsAPng) {
   // Two cameras split the frame: blue below, red above.
   Camera* below = AddCamera({0, 0, -10}, Color::blue);
