@@ -839,6 +839,22 @@ struct Scratch {
 };
 Scratch g_scratch;
 
+// The frame's black start is cleared when the first camera binds the frame, after that camera's
+// shadow map: the software renderer ends a binning scene at every change of target and holds only
+// a few in flight, so a clear on its own before the shadow map cost a whole scene a frame, and
+// with two frames in flight the next frame's draws waited for a free one.
+GLuint g_unclearedFrame = 0;
+
+void ClearFrameIfFirst(GLuint fbo) {
+  if (fbo != g_unclearedFrame) return;
+  g_unclearedFrame = 0;
+  gpu::BindFramebuffer(fbo);
+  gpu::SetScissor(false);
+  gpu::SetDepth(true, true);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void EnsureScratch() {
   if (g_scratch.generation == gpu::Generation() && g_scratch.emptyVao) return;
   g_scratch = Scratch{0, 0, 0, gpu::Generation()};
@@ -1234,6 +1250,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   }
   gpu::UploadFrameUniforms(u);
 
+  ClearFrameIfFirst(target.fbo);
   gpu::BindFramebuffer(target.fbo);
   glViewport(vx, vy, vw, vh);
   gpu::SetScissor(true, vx, vy, vw, vh);
@@ -1289,11 +1306,7 @@ void RenderFrame() {
   if (!gpu::Ready()) return;
   const gpu::Target screen = gpu::ScreenTarget(), scene = gpu::SceneTarget();
   // A frame starts black, whatever the cameras leave uncovered.
-  gpu::BindFramebuffer(scene.fbo);
-  gpu::SetScissor(false);
-  gpu::SetDepth(true, true);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g_unclearedFrame = scene.fbo;
   std::vector<Camera*> cameras = Camera::allCameras();
   // Cameras that feed textures draw before the ones that draw the screen.
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
@@ -1302,6 +1315,7 @@ void RenderFrame() {
     return a->depth < b->depth;
   });
   for (Camera* c : cameras) RenderCamera(*c, scene);
+  ClearFrameIfFirst(scene.fbo);
   if (scene.fbo != screen.fbo) {
     EnsureScratch();
     gpu::PassTimer timer(Graphics::Pass::UI);  // compositing, as the UI is
