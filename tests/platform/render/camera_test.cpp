@@ -283,6 +283,21 @@ TEST_F(CameraTest, RenderScaleDrawsTheSceneSmallerUnderAFullSizeUi) {
   Graphics::SetRenderScale(1.f);
 }
 
+TEST_F(CameraTest, WhatNoCameraCoversStartsBlackEveryFrameAfterAShadowMap) {
+  // The sun's shadow map is drawn before the frame's own target; the black start must still
+  // cover what the camera, cut to the left half, no longer draws.
+  Camera* cam = AddCamera({0, 0, -10}, Color::blue);
+  AddSun({60, 0, 0});
+  AddObject(PrimitiveType::Plane, {0, -1, 0}, "Standard", Color::gray);
+  AddObject(PrimitiveType::Cube, {0, 0, 0}, "Standard", Color::white);
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(kWidth - 2, kHeight - 2), {0, 0, 255, 255}));
+  cam->rect = Rect{0, 0, 0.5f, 1};
+  Step();
+  EXPECT_TRUE(Near(ReadPixel(2, kHeight - 2), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(ReadPixel(kWidth - 2, kHeight - 2), kBlack));
+}
+
 TEST_F(CameraTest, DirectionalLightCastsShadowsOnTheGround) {
   // Light falls down and towards +z; a cube held above the ground shades it at z ~ 0.1..1.6.
   for (LightShadows mode : {LightShadows::Soft, LightShadows::None}) {
