@@ -30,6 +30,7 @@ struct DisplayState {
     bool pending = false;
   } copies[2];
   int slot = 0;  // the copy of the next frame; it held the one before the last
+  int readsBgra = -1;  // whether the context reads B G R A (looked up once; -1 not yet)
 };
 DisplayState g;
 bool g_drawing = true;
@@ -100,7 +101,8 @@ void ShowCopy() {
   if (!c.pending) return;
   c.pending = false;
   // Read straight into the window's memory, in its order where the context can read that.
-  bool bgra = !gpu::IsES() || epoxy_has_gl_extension("GL_EXT_read_format_bgra");
+  if (g.readsBgra < 0) g.readsBgra = !gpu::IsES() || epoxy_has_gl_extension("GL_EXT_read_format_bgra");
+  bool bgra = g.readsBgra == 1;
   int pitch = 0;
   std::uint8_t* pixels = window::FrameBuffer(c.width, c.height, pitch, bgra);
   if (!pixels || pitch % 4) return;
