@@ -671,6 +671,65 @@ void DrawCasters(std::vector<DrawItem>& casters, const DepthMap& map, const Matr
   gpu::SetScissor(false);
 }
 
+// The frame's map drawn on this thread instead of by the driver: the software renderer waits for
+// every frame it has queued before a draw may read a texture that one of its scenes drew into, so
+// a map drawn on the GPU and read in the same frame ended the overlap of two frames in flight.
+// What the driver would draw: back faces (front ones culled, as DrawCasters does), pixel centres,
+// the same polygon offset, 16-bit depths kept where nearer or equal, a texel wide border left clear.
+// Gives the number of triangles sent, culled ones included (as the driver counts them).
+long RasterCasters(const std::vector<DrawItem>& casters, const Matrix4x4& viewProj, int width, int height,
+                   std::vector<std::uint16_t>& depth) {
+  long sent = 0;
+  depth.assign(static_cast<std::size_t>(width) * height, 0xffffu);
+  static std::vector<Vector3> window;  // kept from frame to frame
+  const float sx = 0.5f * width, sy = 0.5f * height;
+  constexpr float kUnits = 2.0f * 2.0f / 65535.0f, kSlope = 1.5f;  // glPolygonOffset(1.5, 2) on 16 bits
+  for (const DrawItem& c : casters) {
+    const Matrix4x4 m = viewProj * c.model;
+    const std::vector<Vector3>& vertices = c.mesh->vertices();
+    window.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const Vector3 q = m.MultiplyPoint3x4(vertices[i]);  // a parallel projection: w is 1
+      window[i] = {(q.x + 1) * sx, (q.y + 1) * sy, (q.z + 1) * 0.5f};
+    }
+    for (int sub = 0; sub < c.mesh->subMeshCount(); ++sub) {
+      const std::vector<int>& tris = c.mesh->GetTriangles(sub);
+      sent += static_cast<long>(tris.size() / 3);
+      for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+        Vector3 a = window[tris[t]], b = window[tris[t + 1]], d = window[tris[t + 2]];
+        float area = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+        // Clockwise is the front (anticlockwise under a mirroring transform): those are culled.
+        if (c.mirrored ? area >= 0 : area <= 0) continue;
+        if (area < 0) std::swap(b, d), area = -area;
+        const float dzdx = ((b.z - a.z) * (d.y - a.y) - (d.z - a.z) * (b.y - a.y)) / area;
+        const float dzdy = ((d.z - a.z) * (b.x - a.x) - (b.z - a.z) * (d.x - a.x)) / area;
+        const float offset = kUnits + kSlope * std::max(std::fabs(dzdx), std::fabs(dzdy));
+        const int x0 = std::max(1, static_cast<int>(std::floor(std::min({a.x, b.x, d.x}) - 0.5f)));
+        const int x1 = std::min(width - 2, static_cast<int>(std::ceil(std::max({a.x, b.x, d.x}) - 0.5f)));
+        const int y0 = std::max(1, static_cast<int>(std::floor(std::min({a.y, b.y, d.y}) - 0.5f)));
+        const int y1 = std::min(height - 2, static_cast<int>(std::ceil(std::max({a.y, b.y, d.y}) - 0.5f)));
+        for (int y = y0; y <= y1; ++y) {
+          const float py = y + 0.5f;
+          std::uint16_t* row = depth.data() + static_cast<std::size_t>(y) * width;
+          for (int x = x0; x <= x1; ++x) {
+            const float px = x + 0.5f;
+            // Edge functions, positive inside; a pixel on an edge is covered (depth only: a pixel
+            // covered twice is harmless).
+            const float e0 = (d.x - b.x) * (py - b.y) - (d.y - b.y) * (px - b.x);
+            const float e1 = (a.x - d.x) * (py - d.y) - (a.y - d.y) * (px - d.x);
+            const float e2 = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+            if (e0 < 0 || e1 < 0 || e2 < 0) continue;
+            const float z = std::clamp((e0 * a.z + e1 * b.z + e2 * d.z) / area + offset, 0.f, 1.f);
+            const auto q = static_cast<std::uint16_t>(std::lround(z * 65535.0f));
+            if (q <= row[x]) row[x] = q;
+          }
+        }
+      }
+    }
+  }
+  return sent;
+}
+
 DrawItem Caster(const Mesh* mesh, const Matrix4x4& model, const Bounds& world) {
   return {mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, -world.max().y, 0, 0, Determinant3(model) < 0, 0, world,
           {}, false, -1, {}};
@@ -816,12 +875,32 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
   const int res = std::max(RenderSettings::shadowResolution, 16);
   const float side = std::max(rect.z - rect.x, rect.w - rect.y);
   const float texel = std::max(soft ? kSoftMinTexel : kFrameMinTexel, std::exp2(std::ceil(std::log2(side / (res - 4)))));
-  const float cx = std::floor((rect.x + rect.z) * 0.5f / texel) * texel;
-  const float cz = std::floor((rect.y + rect.w) * 0.5f / texel) * texel;
-  p.x0 = cx - res * 0.5f * texel, p.x1 = cx + res * 0.5f * texel;
-  p.z0 = cz - res * 0.5f * texel, p.z1 = cz + res * 0.5f * texel;
-  EnsureMap(g_shadow.frame, res, res);
-  DrawCasters(casters, g_shadow.frame, p.ViewProj());
+  const bool readable = std::all_of(casters.begin(), casters.end(), [](const DrawItem& c) { return c.mesh->isReadable(); });
+  if (readable) {
+    // Only the texels round the casters' shadows, two clear ones past them: lookups off the map
+    // read its clear edge. A new texture every frame: the software renderer would wait for the
+    // frames still reading the old one before writing it.
+    const float gx0 = std::floor(rect.x / texel) - 2, gz0 = std::floor(rect.y / texel) - 2;
+    const int width = std::min(res, static_cast<int>(std::ceil(rect.z / texel) + 2 - gx0));
+    const int height = std::min(res, static_cast<int>(std::ceil(rect.w / texel) + 2 - gz0));
+    p.x0 = gx0 * texel, p.x1 = p.x0 + width * texel;
+    p.z0 = gz0 * texel, p.z1 = p.z0 + height * texel;
+    static std::vector<std::uint16_t> depth;  // kept from frame to frame
+    const long sent = RasterCasters(casters, p.ViewProj(), width, height, depth);
+    FreeMap(g_shadow.frame);
+    g_shadow.frame.texture = MakeDepthTexture(width, height);
+    g_shadow.frame.width = width, g_shadow.frame.height = height;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth.data());
+    gpu::CountTriangles(Graphics::Pass::Shadow, sent);
+  } else {
+    const float cx = std::floor((rect.x + rect.z) * 0.5f / texel) * texel;
+    const float cz = std::floor((rect.y + rect.w) * 0.5f / texel) * texel;
+    p.x0 = cx - res * 0.5f * texel, p.x1 = cx + res * 0.5f * texel;
+    p.z0 = cz - res * 0.5f * texel, p.z1 = cz + res * 0.5f * texel;
+    if (!g_shadow.frame.fbo) FreeMap(g_shadow.frame);
+    EnsureMap(g_shadow.frame, res, res);
+    DrawCasters(casters, g_shadow.frame, p.ViewProj());
+  }
   f.enabled = true;
   f.st = p.ST();
   f.depth = p.Depth();
