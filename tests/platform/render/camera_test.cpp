@@ -358,6 +358,71 @@ TEST_F(CameraTest, AShadowStandInCastsInsteadOfTheMesh) {
   }
 }
 
+TEST_F(CameraTest, TheFramesShadowMapDrawnHereMatchesTheDriversOwn) {
+  // A moving caster whose mesh keeps its arrays has its shadow map drawn on the CPU; one whose
+  // mesh keeps no copy falls back to the driver's. Both must give the same picture. Only faces
+  // turned away from the sun cast (a one-sided quad facing it casts nothing), a mirroring scale
+  // turns the winding over, and the map must sit where its shadows fall.
+  const Vector3 sunEuler{60, 20, 0};
+  struct Case {
+    const char* name;
+    PrimitiveType type;
+    Vector3 euler, scale;
+    bool casts;
+    bool turned = false;  // turned round its own up axis
+  };
+  for (const Case& c : {Case{"cube", PrimitiveType::Cube, {0, 0, 0}, {1, 1, 1}, true},
+                        Case{"tilted box", PrimitiveType::Cube, {25, 40, 15}, {1.5f, 0.6f, 1}, true},
+                        Case{"mirrored box", PrimitiveType::Cube, {10, -30, 0}, {-1, 1, 1}, true},
+                        Case{"quad facing the sun", PrimitiveType::Quad, sunEuler, {1.5f, 1.5f, 1}, false},
+                        Case{"quad turned away", PrimitiveType::Quad, sunEuler, {1.5f, 1.5f, 1}, true, true},
+                        Case{"mirrored quad facing the sun", PrimitiveType::Quad, sunEuler, {-1.5f, 1.5f, 1}, false},
+                        Case{"mirrored quad turned away", PrimitiveType::Quad, sunEuler, {-1.5f, 1.5f, 1}, true, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Color32> frames[2];
+    for (int driverMap = 0; driverMap < 2; ++driverMap) {
+      Camera* cam = AddCamera({0, 10, 0});
+      cam->transform()->SetEulerAngles({90, 0, 0});
+      Light* sun = AddSun(sunEuler);
+      AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray)->gameObject()->isStatic = true;
+      MeshRenderer* object = AddObject(c.type, {0, 3, 0}, "Standard", Color::white, c.scale);
+      object->transform()->SetRotation(Quaternion::Euler(c.euler) * Quaternion::Euler(0, c.turned ? 180.f : 0.f, 0));
+      if (driverMap) {
+        auto drawnOnly = std::make_shared<Mesh>(*object->GetComponent<MeshFilter>()->mesh);
+        drawnOnly->UploadMeshData(true);
+        ASSERT_FALSE(drawnOnly->isReadable());
+        object->shadowMesh = drawnOnly;
+      }
+      Step();
+      Texture2D t(kWidth, kHeight);
+      t.ReadPixels({0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)}, 0, 0);
+      frames[driverMap] = t.GetPixels32();
+      // Where the ray from the sun through the object's centre meets the ground, against the lit ground.
+      const Vector3 down = sun->transform()->forward();
+      const Vector3 under = cam->WorldToScreenPoint(Vector3{0, 3, 0} + down * (3 / -down.y));
+      const Vector3 lit = cam->WorldToScreenPoint({3.5f, 0, -3});
+      const int a = ReadPixel(static_cast<int>(under.x), static_cast<int>(under.y)).g;
+      const int b = ReadPixel(static_cast<int>(lit.x), static_cast<int>(lit.y)).g;
+      if (c.casts)
+        EXPECT_LT(a, b * 3 / 4) << "under it " << a << ", lit " << b;
+      else
+        EXPECT_NEAR(a, b, 3);
+      for (const char* n : {"Camera", "Sun", "Plane", "Cube", "Quad"})
+        if (GameObject* go = GameObject::Find(n)) Object::DestroyImmediate(go);
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    int differing = 0, worst = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) {
+      const Color32 a = frames[0][i], b = frames[1][i];
+      const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      worst = std::max(worst, d);
+      if (d > 2) ++differing;
+    }
+    // A texel's depth may round the other way here and there; a wrong cull or offset shades areas.
+    EXPECT_LE(differing, 4) << "worst difference " << worst;
+  }
+}
+
 TEST_F(CameraTest, StaticCastersAreBakedOnceAndMovingOnesShadeEveryFrame) {
   // Light falls down and towards +z. A static cube at x = -3 and a moving one at x = 0, both held
   // above a static ground, shade it at z ~ 0.1..1.6; the ground at x = 2.5 is lit.
