@@ -55,7 +55,8 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-// Per instance, so never interpolated: the software renderer's triangle setup skips it.
+// Per instance, so never interpolated: the software renderer's triangle setup skips it. Metallic
+// and gloss come clamped to 0..1, and w holds the highlight's exponent, so no pixel works them out.
 flat out vec4 vParams;
 #ifdef LAMP_CLIP
 uniform vec4 _LampBoxMin;
@@ -79,7 +80,8 @@ void main() {
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vUV = aUV;
   vColor = aColor * iColor;
-  vParams = iParams;
+  vec2 mg = clamp(iParams.xy, 0.0, 1.0);
+  vParams = vec4(mg, iParams.z, exp2(mg.y * 10.0 + 1.0));
   gl_Position = _ViewProj * world;
 }
 )";
@@ -152,7 +154,7 @@ vec3 PointLights(vec3 n) {
 #if defined(SHADOWS) || defined(BAKED_SHADOWS)
 // Both maps look a point up where its ray towards the sun meets the ground, with its height as
 // depth; the point first moves off its surface along the normal against shadow acne.
-float Shadow(vec3 n, float ndl) {
+float Shadow(vec3 n, float ndl, float dist) {
   float lit = 1.0;
   float push = 2.0 - ndl;
 #ifdef BAKED_SHADOWS
@@ -167,7 +169,7 @@ float Shadow(vec3 n, float ndl) {
   // a coarser map, not from more samples.
   float moving = texture(_ShadowMap, s);
   // The moving casters' shadows fade out towards the shadow distance.
-  float fade = clamp((distance(vWorldPos, _CameraPos.xyz) - _ShadowParams.z) / (_ShadowParams.w - _ShadowParams.z), 0.0, 1.0);
+  float fade = clamp((dist - _ShadowParams.z) / (_ShadowParams.w - _ShadowParams.z), 0.0, 1.0);
   lit = min(lit, mix(moving, 1.0, fade));
 #endif
   return mix(1.0, lit, _LightDir.w);
@@ -184,14 +186,19 @@ void main() {
   vec4 decal = texture(_DecalTex, vUV * _DecalTex_ST.xy + _DecalTex_ST.zw);
   albedo.rgb = mix(albedo.rgb, decal.rgb, decal.a);
 #endif
-  float metallic = clamp(vParams.x, 0.0, 1.0);
-  float gloss = clamp(vParams.y, 0.0, 1.0);
+  float metallic = vParams.x;
+  float gloss = vParams.y;
 
-  vec3 v = normalize(_CameraPos.xyz - vWorldPos);
+  // The view direction and the distance to the camera share one inverse square root.
+  vec3 toCamera = _CameraPos.xyz - vWorldPos;
+  float dist2 = dot(toCamera, toCamera);
+  float invDist = inversesqrt(dist2);
+  float dist = dist2 * invDist;
+  vec3 v = toCamera * invDist;
   vec3 l = _LightDir.xyz;
   float ndl = max(dot(n, l), 0.0);
 #if defined(SHADOWS) || defined(BAKED_SHADOWS)
-  float shadow = ndl > 0.0 ? Shadow(n, ndl) : 1.0;
+  float shadow = ndl > 0.0 ? Shadow(n, ndl, dist) : 1.0;
   vec3 direct = _LightColor.rgb * (ndl * shadow);
 #else
   vec3 direct = _LightColor.rgb * ndl;
@@ -205,7 +212,7 @@ void main() {
   vec3 f0 = mix(vec3(0.04), albedo.rgb, metallic);
 #ifdef SPECULAR
   vec3 h = normalize(l + v);
-  float shininess = exp2(gloss * 10.0 + 1.0);
+  float shininess = vParams.w;
   vec3 fresnel = f0 + (1.0 - f0) * Pow5(1.0 - max(dot(l, h), 0.0));
   vec3 specular = fresnel * ((shininess + 8.0) * 0.125 * pow(max(dot(n, h), 0.0), shininess));
 #else
@@ -231,7 +238,7 @@ void main() {
   // Emission (a lit lamp) shines past the shoulder.
   color += albedo.rgb * vParams.z;
 #ifdef FOG
-  float d = distance(vWorldPos, _CameraPos.xyz) * _Fog.a;
+  float d = dist * _Fog.a;
   color = mix(_Fog.rgb, color, exp(-d * d));
 #endif
   fragColor = vec4(color, albedo.a);
