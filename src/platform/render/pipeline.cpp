@@ -698,8 +698,9 @@ long RasterCasters(const std::vector<DrawItem>& casters, const Matrix4x4& viewPr
       for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         Vector3 a = window[tris[t]], b = window[tris[t + 1]], d = window[tris[t + 2]];
         float area = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
-        // Clockwise is the front (anticlockwise under a mirroring transform): those are culled.
-        if (c.mirrored ? area >= 0 : area <= 0) continue;
+        // Clockwise is the front (anticlockwise under a mirroring transform): those are culled,
+        // and so is what has no area (or none that is a number).
+        if (!(c.mirrored ? area < 0 : area > 0)) continue;
         if (area < 0) std::swap(b, d), area = -area;
         const float dzdx = ((b.z - a.z) * (d.y - a.y) - (d.z - a.z) * (b.y - a.y)) / area;
         const float dzdy = ((d.z - a.z) * (b.x - a.x) - (b.z - a.z) * (d.x - a.x)) / area;
@@ -881,8 +882,8 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
     // read its clear edge. A new texture every frame: the software renderer would wait for the
     // frames still reading the old one before writing it.
     const float gx0 = std::floor(rect.x / texel) - 2, gz0 = std::floor(rect.y / texel) - 2;
-    const int width = std::min(res, static_cast<int>(std::ceil(rect.z / texel) + 2 - gx0));
-    const int height = std::min(res, static_cast<int>(std::ceil(rect.w / texel) + 2 - gz0));
+    const int width = static_cast<int>(std::ceil(rect.z / texel) + 2 - gx0);  // at most res + 1
+    const int height = static_cast<int>(std::ceil(rect.w / texel) + 2 - gz0);
     p.x0 = gx0 * texel, p.x1 = p.x0 + width * texel;
     p.z0 = gz0 * texel, p.z1 = p.z0 + height * texel;
     static std::vector<std::uint16_t> depth;  // kept from frame to frame
