@@ -3,12 +3,162 @@
 // context. Either way the frame is drawn into our own frame buffer.
 #include <epoxy/egl.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/render/gpu.h"
 
 namespace {
+
+// Reads the window's frames on a thread of its own, in a context sharing the drawing one's buffers.
+// The software renderer finishes every frame queued before a read of a buffer it drew into lately,
+// whichever context reads it: read on the main thread, the frame shown waited for the frame in
+// flight. Here the read of a frame starts as soon as it is sent off and waits for it beside the
+// next frame's work; the main thread only copies the rows into the window.
+class FrameReader {
+ public:
+  bool Start(EGLDisplay display, EGLContext share, bool es) {
+    const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    context_ = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, es ? esAttribs : desktop);
+    if (context_ == EGL_NO_CONTEXT) return false;
+    display_ = display;
+    quit_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    eglDestroyContext(display_, context_);
+    context_ = EGL_NO_CONTEXT;
+    for (Job& job : jobs_) job = {};
+  }
+
+  bool Running() const { return thread_.joinable(); }
+
+  // Reads `color` (rows bottom first) once `fence` has passed; the reader deletes the fence.
+  void Read(int slot, GLuint color, int width, int height, bool bgra, GLsync fence) {
+    Job& job = jobs_[slot];
+    Collect(slot);
+    job.color = color;
+    job.width = width;
+    job.height = height;
+    job.bgra = bgra;
+    job.fence = fence;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job.state = Job::Posted;
+    }
+    wake_.notify_all();
+  }
+
+  // Waits for the read of `slot`: its rows top first, width * 4 bytes each, or nullptr.
+  const std::uint8_t* Collect(int slot, bool* bgra = nullptr) {
+    Job& job = jobs_[slot];
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return job.state != Job::Posted; });
+    const bool read = job.state == Job::Read;
+    job.state = Job::Idle;
+    if (bgra) *bgra = job.bgra;
+    return read ? job.pixels.data() : nullptr;
+  }
+
+ private:
+  struct Job {
+    enum State { Idle, Posted, Read, Failed } state = Idle;
+    GLuint color = 0;
+    int width = 0, height = 0;
+    bool bgra = false;
+    GLsync fence = nullptr;
+    std::vector<std::uint8_t> pixels;
+    GLuint fbo = 0;  // the reading context's frame buffer of the colour
+    GLuint attached = 0;
+    int attachedWidth = 0, attachedHeight = 0;
+  };
+
+  void Run() {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    for (;;) {
+      Job* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return quit_ || Pending() != nullptr; });
+        if (quit_) break;
+        job = Pending();
+      }
+      const bool read = ReadJob(*job);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->state = read ? Job::Read : Job::Failed;
+      }
+      done_.notify_all();
+    }
+    for (Job& job : jobs_) {
+      if (job.fbo) glDeleteFramebuffers(1, &job.fbo);
+      if (job.fence) glDeleteSync(job.fence);
+      job.fbo = 0;
+      job.fence = nullptr;
+    }
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+
+  Job* Pending() {
+    for (Job& job : jobs_)
+      if (job.state == Job::Posted) return &job;
+    return nullptr;
+  }
+
+  static bool ReadJob(Job& job) {
+    glClientWaitSync(job.fence, 0, 1'000'000'000);  // 1 s at most; the frame was sent off already
+    glDeleteSync(job.fence);
+    job.fence = nullptr;
+    if (!job.fbo) glGenFramebuffers(1, &job.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, job.fbo);
+    // The colour's storage is made anew after a resize: attached afresh, the frame buffer sees it.
+    if (job.attached != job.color || job.attachedWidth != job.width || job.attachedHeight != job.height) {
+      glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+      glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, job.color);
+      job.attached = job.color;
+      job.attachedWidth = job.width;
+      job.attachedHeight = job.height;
+    }
+    const std::size_t row = static_cast<std::size_t>(job.width) * 4;
+    job.pixels.resize(row * job.height);
+    glReadPixels(0, 0, job.width, job.height, job.bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, job.pixels.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL rows start at the bottom, the window's at the top.
+    std::vector<std::uint8_t> line(row);
+    for (int top = 0, bottom = job.height - 1; top < bottom; ++top, --bottom) {
+      std::uint8_t* a = job.pixels.data() + top * row;
+      std::uint8_t* b = job.pixels.data() + bottom * row;
+      std::memcpy(line.data(), a, row);
+      std::memcpy(a, b, row);
+      std::memcpy(b, line.data(), row);
+    }
+    return true;
+  }
+
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool quit_ = false;
+  Job jobs_[2];
+};
 
 struct DisplayState {
   bool open = false;
@@ -20,19 +170,30 @@ struct DisplayState {
   // driver from queueing frames without limit (memory grows, and timings taken in the game lie).
   GLsync fences[2] = {nullptr, nullptr};
   bool unshown = false;  // a frame waits in the window's back buffer
-  // A window without a context is shown each frame copied (upside down, so rows come top first)
-  // into a frame buffer of its own, one per frame in flight, and read once that frame's fence has
-  // passed: nothing waits for the frame after it. (Read into a pixel buffer object the driver
-  // waits for the frame at once.)
-  struct Copy {
-    GLuint fbo = 0, color = 0;
+  // A window without a context of its own: each of the two frames in flight draws into a colour
+  // buffer of its own (attached to the screen target as the frame starts; nothing copies the frame
+  // in a pass of its own, which would wait for it). The reader reads it as soon as it is sent off;
+  // the frame after next, once its fence has passed, copies the rows into the window.
+  struct Shown {
+    GLuint fbo = 0, color = 0;  // the fbo holds the colour alone, bound only for reading
     int width = 0, height = 0;
-    bool pending = false;
-  } copies[2];
-  int slot = 0;  // the copy of the next frame; it held the one before the last
+    bool pending = false;  // a frame was drawn into it and not yet shown
+  } frames[2];
+  int slot = 0;  // the buffer of the frame being drawn; it held the one before the last
   int readsBgra = -1;  // whether the context reads B G R A (looked up once; -1 not yet)
+  bool presented = false;  // the frame being drawn goes to the window
+  bool readerFailed = false;
 };
 DisplayState g;
+// Never destroyed: a process that ends with its display open ends the reader's thread with it.
+FrameReader& g_reader = *new FrameReader;
+
+bool StartReader() {
+  if (g.readerFailed || g.eglContext == EGL_NO_CONTEXT) return false;
+  g.readerFailed = !g_reader.Start(g.eglDisplay, g.eglContext, gpu::IsES());
+  if (g.readerFailed) Log::Info("The window's frames are read on the main thread: no second context");
+  return !g.readerFailed;
+}
 bool g_drawing = true;
 bool g_es = false;  // an OpenGL ES 3.0 context at the next Open
 
@@ -70,46 +231,78 @@ bool OpenOffscreen(bool quiet = false) {
 
 bool FramesShown() { return window::IsOpen() && !window::HasContext(); }
 
-// Queues the frame's copy: the driver makes it after the frame's drawing.
-void CopyFrame() {
+// The frame about to be drawn draws into its own colour buffer, of the screen's size.
+void AttachFrame() {
   const gpu::Target screen = gpu::ScreenTarget();
-  DisplayState::Copy& c = g.copies[g.slot];
-  g.slot ^= 1;
-  if (!c.fbo) {
-    glGenFramebuffers(1, &c.fbo);
-    glGenRenderbuffers(1, &c.color);
+  DisplayState::Shown& f = g.frames[g.slot];
+  if (!f.fbo) {
+    glGenFramebuffers(1, &f.fbo);
+    glGenRenderbuffers(1, &f.color);
   }
-  if (c.width != screen.width || c.height != screen.height) {
-    glBindRenderbuffer(GL_RENDERBUFFER, c.color);
+  if (f.width != screen.width || f.height != screen.height) {
+    glBindRenderbuffer(GL_RENDERBUFFER, f.color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen.width, screen.height);
-    gpu::BindFramebuffer(c.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.color);
-    c.width = screen.width;
-    c.height = screen.height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
+    gpu::ForgetFramebuffer();
+    f.width = screen.width;
+    f.height = screen.height;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
-  gpu::SetScissor(false);
-  glBlitFramebuffer(0, 0, c.width, c.height, 0, c.height, c.width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gpu::ForgetFramebuffer();
-  c.pending = true;
+  gpu::AttachScreenColor(f.color);
 }
 
-// Shows the frame before the last: its fence has passed, so reading it waits for nothing.
-void ShowCopy() {
-  DisplayState::Copy& c = g.copies[g.slot];
-  if (!c.pending) return;
-  c.pending = false;
-  // Read straight into the window's memory, in its order where the context can read that.
+// The window's layout of the frame's pixels: B G R A where both the window and the context have it.
+bool ReadsBgra(int width, int height) {
   if (g.readsBgra < 0) g.readsBgra = !gpu::IsES() || epoxy_has_gl_extension("GL_EXT_read_format_bgra");
   bool bgra = g.readsBgra == 1;
   int pitch = 0;
-  std::uint8_t* pixels = window::FrameBuffer(c.width, c.height, pitch, bgra);
+  window::FrameBuffer(width, height, pitch, bgra);
+  return bgra;
+}
+
+// Sends the frame just drawn to the reader, to be read once `fence` has passed.
+void ReadFrame(GLsync fence) {
+  const DisplayState::Shown& f = g.frames[g.slot ^ 1];
+  g_reader.Read(g.slot ^ 1, f.color, f.width, f.height, ReadsBgra(f.width, f.height), fence);
+}
+
+// Shows the frame before the last: its fence has passed and nothing draws into its buffer.
+void ShowOldFrame() {
+  DisplayState::Shown& f = g.frames[g.slot];
+  if (!f.pending) return;
+  f.pending = false;
+  int pitch = 0;
+  if (g_reader.Running()) {
+    bool bgra = false;
+    const std::uint8_t* rows = g_reader.Collect(g.slot, &bgra);
+    const bool asRead = bgra;
+    std::uint8_t* pixels = rows ? window::FrameBuffer(f.width, f.height, pitch, bgra) : nullptr;
+    if (!pixels || bgra != asRead) return;  // the window changed its layout meanwhile: a frame not shown
+    const std::size_t row = static_cast<std::size_t>(f.width) * 4;
+    if (static_cast<std::size_t>(pitch) == row) {
+      std::memcpy(pixels, rows, row * f.height);
+    } else {
+      for (int y = 0; y < f.height; ++y) std::memcpy(pixels + static_cast<std::size_t>(y) * pitch, rows + y * row, row);
+    }
+    window::ShowFrame();
+    return;
+  }
+  // Without a reader (no second context), the read here waits for the frame in flight.
+  bool bgra = ReadsBgra(f.width, f.height);
+  std::uint8_t* pixels = window::FrameBuffer(f.width, f.height, pitch, bgra);
   if (!pixels || pitch % 4) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
   glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
-  const bool read = gpu::ReadRGBA8({c.fbo, c.width, c.height}, 0, 0, c.width, c.height, pixels, bgra);
+  glReadPixels(0, 0, f.width, f.height, bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  if (read) window::ShowFrame();
+  gpu::ForgetFramebuffer();
+  if (glGetError() != GL_NO_ERROR) return;
+  const std::size_t row = static_cast<std::size_t>(f.width) * 4;
+  for (int top = 0, bottom = f.height - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = pixels + static_cast<std::size_t>(top) * pitch;
+    std::swap_ranges(a, a + row, pixels + static_cast<std::size_t>(bottom) * pitch);
+  }
+  window::ShowFrame();
 }
 
 void CloseOffscreen() {
@@ -123,7 +316,15 @@ void CloseOffscreen() {
 
 void Present() {
   if (!g.open || !g_drawing || !window::IsOpen()) return;
-  if (FramesShown()) return CopyFrame();
+  if (FramesShown()) {
+    // After a resize within the frame it was drawn into the screen's own buffer: nothing to show.
+    DisplayState::Shown& f = g.frames[g.slot];
+    const gpu::Target screen = gpu::ScreenTarget();
+    f.pending = f.width == screen.width && f.height == screen.height;
+    g.presented = f.pending;
+    g.slot ^= 1;
+    return;
+  }
   window::Present();
   g.unshown = true;
 }
@@ -144,7 +345,10 @@ void WaitForLastFrame() {
   }
   if (g.unshown) window::Swap();
   g.unshown = false;
-  if (FramesShown()) ShowCopy();
+  if (FramesShown()) {
+    ShowOldFrame();
+    AttachFrame();
+  }
 }
 
 // Fences the frame and sends it off, so it is drawn while the next one is simulated and binned.
@@ -153,7 +357,11 @@ void FenceFrame() {
   if (g.fences[0]) glDeleteSync(g.fences[0]);
   g.fences[0] = g.fences[1];
   g.fences[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  const bool read = g.presented && (g_reader.Running() || StartReader());
+  GLsync readFence = read ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+  g.presented = false;
   glFlush();
+  if (readFence) ReadFrame(readFence);
 }
 
 void DropFences() {
@@ -161,10 +369,12 @@ void DropFences() {
     if (fence) glDeleteSync(fence);
     fence = nullptr;
   }
-  for (DisplayState::Copy& c : g.copies) {
-    if (c.fbo) glDeleteFramebuffers(1, &c.fbo);
-    if (c.color) glDeleteRenderbuffers(1, &c.color);
-    c = {};
+  g_reader.Stop();
+  if (g.frames[0].color) gpu::AttachScreenColor(0);
+  for (DisplayState::Shown& f : g.frames) {
+    if (f.fbo) glDeleteFramebuffers(1, &f.fbo);
+    if (f.color) glDeleteRenderbuffers(1, &f.color);
+    f = {};
   }
 }
 

@@ -26,6 +26,7 @@ struct State {
   GLuint fbo = ~0u;
   // The frame buffer.
   GLuint screenFbo = 0, screenColor = 0, screenDepth = 0;
+  bool screenColorSmall = false;  // another colour buffer is attached (AttachScreenColor)
   int screenWidth = 0, screenHeight = 0;
   // The smaller frame of the scene at a render scale below 1.
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
@@ -165,6 +166,7 @@ void ResizeScreen(int width, int height) {
   }
   glBindRenderbuffer(GL_RENDERBUFFER, g.screenColor);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  g.screenColorSmall = false;
   glBindRenderbuffer(GL_RENDERBUFFER, g.screenDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   BindFramebuffer(g.screenFbo);
@@ -178,6 +180,17 @@ void ResizeScreen(int width, int height) {
   SetDepth(true, true);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void AttachScreenColor(GLuint color) {
+  if (!g.ready || !g.screenFbo) return;
+  if (g.screenColorSmall != (color != 0)) {
+    glBindRenderbuffer(GL_RENDERBUFFER, g.screenColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, color ? 1 : g.screenWidth, color ? 1 : g.screenHeight);
+    g.screenColorSmall = color != 0;
+  }
+  BindFramebuffer(g.screenFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color ? color : g.screenColor);
 }
 
 Target SceneTarget() {

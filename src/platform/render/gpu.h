@@ -46,6 +46,10 @@ Target SceneTarget();
 // The colour texture of the smaller scene frame.
 GLuint SceneTexture();
 void ResizeScreen(int width, int height);
+// From now on the screen target draws into `color` (an RGBA8 renderbuffer of its size, the
+// caller's), or into its own colour buffer again for 0. While another is attached, its own is kept
+// at 1x1 (a resize makes it full-sized and attaches it again).
+void AttachScreenColor(GLuint color);
 // The target a camera or the UI draws into: the texture's, or the frame buffer.
 Target TargetOf(const RenderTexture* texture);
 // Reads RGBA8 pixels (rows bottom first; B G R A in memory when `bgra`) of a rectangle of a target.

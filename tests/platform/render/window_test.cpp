@@ -19,7 +19,10 @@ class WindowTest : public EngineTest {
  protected:
   // The display stays open to the end of the process (one case per process): closing it unloads
   // the driver, whose kept allocations the leak checker could then no longer trace to it.
-  void TearDown() override { Display::SetGLES(false); }
+  void TearDown() override {
+    Display::SetGLES(false);
+    Graphics::SetRenderScale(1.f);
+  }
 
   bool OpenWindow(int width, int height) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -56,7 +59,7 @@ class WindowTest : public EngineTest {
     return c;
   }
 
-  static void ExpectShows(int frame, int width, int height) {
+  void ExpectShows(int frame, int width, int height) const {
     SCOPED_TRACE("frame " + std::to_string(frame));
     SDL_Surface* s = SDL_GetWindowSurface(static_cast<SDL_Window*>(Display::Window()));
     ASSERT_NE(s, nullptr);
@@ -64,11 +67,11 @@ class WindowTest : public EngineTest {
     ASSERT_EQ(s->h, height);
     const Color32 lower = kColors[frame % kColorCount], upper = kColors[(frame + 1) % kColorCount];
     for (int x : {0, width / 2, width - 1}) {
-      for (int y : {0, height / 2 - 2}) {
+      for (int y : {0, height / 2 - margin_}) {
         const Color32 c = Shown(x, y);
         EXPECT_TRUE(c.r == upper.r && c.g == upper.g && c.b == upper.b) << x << "," << y;
       }
-      for (int y : {height / 2 + 2, height - 1}) {
+      for (int y : {height / 2 + margin_, height - 1}) {
         const Color32 c = Shown(x, y);
         EXPECT_TRUE(c.r == lower.r && c.g == lower.g && c.b == lower.b) << x << "," << y;
       }
@@ -106,9 +109,17 @@ class WindowTest : public EngineTest {
 
   Camera* bottom_ = nullptr;
   Camera* top_ = nullptr;
+  int margin_ = 2;  // rows kept clear of the line between the halves
 };
 
 TEST_F(WindowTest, FramesReachTheWindowUprightInOrderAndAfterAResize) { RunAndResize(); }
+
+// The scene drawn smaller and stretched into the frame lands in the frame's own buffer too.
+TEST_F(WindowTest, FramesDrawnAtALowerRenderScaleReachTheWindowToo) {
+  Graphics::SetRenderScale(0.5f);
+  margin_ = 4;  // the halves' line is a row of the smaller scene, filtered over two of the window
+  RunAndResize();
+}
 
 TEST_F(WindowTest, FramesOfAnOpenGLESContextReachTheWindowToo) {
   Display::SetGLES(true);
