@@ -219,6 +219,13 @@ bool HasTexture(const Material* m, int id) {
   return p && p->texture;
 }
 
+// No metal and little gloss: the sky's reflection weighs at most gloss cubed (under a hundredth
+// at 0.25), so the horizon colour stands in for the whole sky and a pixel skips the lookup.
+bool Matte(const Material& m) {
+  static const int metallic = Shader::PropertyToID("_Metallic"), gloss = Shader::PropertyToID("_Glossiness");
+  return m.GetFloat(metallic) <= 0.f && m.GetFloat(gloss) <= 0.25f;
+}
+
 // The visible objects of a view, split into opaque and transparent.
 void Collect(const std::vector<Placed>& placed, const View& v, int mask, const occlusion::Buffer& occluders,
              std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
@@ -252,6 +259,7 @@ void Collect(const std::vector<Placed>& placed, const View& v, int mask, const o
                          (RenderSettings::fog ? kFog : 0) | (RenderSettings::specular ? kSpecular : 0) |
                          (RenderSettings::skyReflection ? kSkyReflection : 0);
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
+      if ((variant & kSkyReflection) && Matte(*m)) variant &= ~kSkyReflection;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
                           variant & def->keywords, world, {}, p.isStatic, -1, {}};
       (m->transparent() ? transparent : opaque).push_back(item);

@@ -675,6 +675,41 @@ TEST_F(CameraTest, QualitySettingsDropTheHighlightAndTheSkyInReflections) {
   EXPECT_GT(horizon.r, horizon.b);
 }
 
+// Matte materials are drawn with the horizon's colour for the whole sky: for them the sky's
+// reflection is too faint to show, while a metal of the same gloss still shows it.
+TEST_F(CameraTest, OnlyMatteMaterialsDoWithoutTheSkyInReflections) {
+  struct Case {
+    float metallic, gloss;
+    bool skyShows;
+  };
+  for (const Case c : {Case{0.f, 0.f, false}, Case{0.f, 0.25f, false}, Case{1.f, 0.25f, true}, Case{0.f, 0.9f, true}}) {
+    SCOPED_TRACE(testing::Message() << "metallic " << c.metallic << ", gloss " << c.gloss);
+    RenderSettings::ambientIntensity = 0.2f;
+    RenderSettings::skyColor = Color::blue;
+    RenderSettings::horizonColor = Color::red;
+    RenderSettings::skyReflection = true;
+    Camera* cam = AddCamera({0, 4, -4});
+    cam->transform()->SetEulerAngles({45, 0, 0});
+    MeshRenderer* ground = AddObject(PrimitiveType::Plane, {0, 0, 0}, "Standard", Color::gray);
+    ground->sharedMaterial()->SetFloat("_Metallic", c.metallic);
+    ground->sharedMaterial()->SetFloat("_Glossiness", c.gloss);
+    Step();
+    const Color32 sky = ReadPixel(kWidth / 2, kHeight / 2);
+    RenderSettings::skyReflection = false;
+    Step();
+    const Color32 horizon = ReadPixel(kWidth / 2, kHeight / 2);
+    if (c.skyShows) {
+      EXPECT_GT(sky.b, horizon.b + 3);
+    } else {
+      EXPECT_NEAR(sky.b, horizon.b, 1);
+      EXPECT_NEAR(sky.r, horizon.r, 1);
+    }
+    RenderSettings::skyReflection = true;
+    for (const char* n : {"Camera", "Plane"})
+      if (GameObject* o = GameObject::Find(n)) Object::DestroyImmediate(o);
+  }
+}
+
 TEST_F(CameraTest, EmissionShowsTheColourWithoutAnyLight) {
   RenderSettings::ambientIntensity = 0;
   AddCamera();
