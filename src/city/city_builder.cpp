@@ -62,6 +62,9 @@ constexpr int kBuildingQueue = RenderQueue::Geometry - 20;
 constexpr int kPavementQueue = RenderQueue::Geometry - 10;
 constexpr int kGroundQueue = RenderQueue::Geometry;
 
+// The city's sun: the brightest directional light of a level, so the one that lights and shadows it.
+Quaternion SunRotation() { return Quaternion::Euler(50.f, 30.f, 0.f); }
+
 std::shared_ptr<Material> MakeMaterial(const char* name, std::shared_ptr<Texture2D> texture, float gloss, int queue) {
   auto m = std::make_shared<Material>(Shader::Find("Standard"));
   m->name = name;
@@ -592,7 +595,13 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
   for (auto& values : axes) Weld(std::move(values), 1e-3f);
   Sealer sealer;
   for (const Face& f : faces) sealer.Add(f);
-  for (const Face& f : faces) sealer.Emit(f, chunks.try_emplace(f.chunk).first->second);
+  // Walls turned from the sun are in shadow whatever lies between: drawn apart and receiving no
+  // shadows, their pixels skip both shadow lookups (a branch on the light would not save them:
+  // the software renderer runs both ways of it).
+  const Vector3 toSun = -(SunRotation() * Vector3::forward);
+  std::map<int, MeshBuilder> shade;
+  for (const Face& f : faces)
+    sealer.Emit(f, (Vector3::Dot(f.normal, toSun) <= 0.f ? shade : chunks).try_emplace(f.chunk).first->second);
   for (int i : props) {
     const CityProp& p = d.props[i];
     const bool onLawn = blk.kind == "park" && p.kind != "lamp" && p.kind != "bin";
@@ -611,6 +620,9 @@ void CityBuilder::BuildBlock(int block, Transform* root, Parts& parts) const {
     GameObject* drawn = MeshObject("Buildings", go->transform(), mesh.Build("City buildings"), {at < 0 ? parts.glass : parts.facades});
     if (solids.count(at)) drawn->AddComponent<Occluder>()->boxes = solids[at];
   }
+  for (auto& [at, mesh] : shade)
+    MeshObject("Buildings in shade", go->transform(), mesh.Build("City buildings in shade"), {at < 0 ? parts.glass : parts.facades})
+        ->GetComponent<MeshRenderer>()->receiveShadows = false;
 
   if (!obstacles.empty()) {
     go->tag = "engel";
@@ -637,7 +649,7 @@ void CityBuilder::BuildWalls(Transform* root) const {
 
 void CityBuilder::BuildSun(Transform* root) const {
   GameObject* go = GameObject::Create("Sun", root);
-  go->transform()->SetLocalRotation(Quaternion::Euler(50.f, 30.f, 0.f));
+  go->transform()->SetLocalRotation(SunRotation());
   auto* light = go->AddComponent<Light>();
   light->type = LightType::Directional;
   light->color = {1.f, 0.96f, 0.88f};

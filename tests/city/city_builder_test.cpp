@@ -48,7 +48,7 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
     const Mesh* mesh = r->GetComponent<MeshFilter>()->mesh.get();
     if (meshes.insert(mesh).second) vertices += mesh->vertexCount();
     const std::string& name = r->gameObject()->name;
-    if (name == "Buildings") {
+    if (name == "Buildings" || name == "Buildings in shade") {
       ++chunks;
       EXPECT_LT(std::max(r->bounds().size().x, r->bounds().size().z), 100.f) << "a chunk of " << r->transform()->parent()->gameObject()->name;
     } else if (name == "Pavement" || name == "Markings") {
@@ -80,6 +80,34 @@ TEST_F(CityBuilderTest, DrawnInSmallChunksWithFewMeshesAndFewBodies) {
       return x.block == static_cast<int>(b);
     }) || std::any_of(data->props.begin(), data->props.end(), [&](const CityProp& p) { return p.block == static_cast<int>(b); });
   EXPECT_EQ(blocks, built);
+}
+
+// The walls turned from the city's sun are drawn apart without shadow lookups: every face of
+// theirs must face away from the sun (one turned to it would lose its shadows).
+TEST_F(CityBuilderTest, BuildingsTakingNoShadowsAreTheWallsTurnedFromTheSun) {
+  const Light* sun = nullptr;
+  for (const Light* l : root->GetComponentsInChildren<Light>())
+    if (l->type == LightType::Directional && (!sun || l->intensity > sun->intensity)) sun = l;
+  ASSERT_NE(sun, nullptr);
+  const Vector3 toSun = -sun->transform()->forward();
+  int shade = 0, lit = 0;
+  for (const MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) {
+    const std::string& name = r->gameObject()->name;
+    if (name != "Buildings" && name != "Buildings in shade") continue;
+    const bool inShade = name == "Buildings in shade";
+    EXPECT_EQ(r->receiveShadows, !inShade);
+    const Mesh& mesh = *r->GetComponent<MeshFilter>()->mesh;
+    ASSERT_FALSE(mesh.normals().empty());
+    for (const Vector3& n : mesh.normals()) {
+      const float facing = Vector3::Dot(r->transform()->rotation() * n, toSun);
+      if (inShade) {
+        ASSERT_LE(facing, 1e-4f) << r->transform()->parent()->gameObject()->name;
+      }
+    }
+    (inShade ? shade : lit) += 1;
+  }
+  EXPECT_GT(shade, 0);
+  EXPECT_GT(lit, 0);
 }
 
 // Where touching buildings meet, their faces' edges must end where their neighbours' do: a corner
