@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>  // malloc_trim, where the C library has it (glibc)
+#endif
+
 #include "platform/core/events.h"
 #include "platform/core/log.h"
 
@@ -432,6 +436,13 @@ void Engine::DoLoadScene(int buildIndex) {
   BeginConstruction();
   builder();
   EndConstruction();
+  // A scene's load frees the last scene's meshes, bodies and the driver's buffers of them and
+  // allocates the new ones, whose pieces land in and around the old ones' holes: the allocator
+  // keeps the pages of those holes, and a process playing level after level grew by a megabyte
+  // every few levels. Giving free pages back to the system here keeps it flat.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // ---- templates ---------------------------------------------------------------------------------
