@@ -181,10 +181,6 @@ void Build(const Catalogue& catalogue) {
   RegisterTemplates();
   GameObject::Create("EventSystem")->AddComponent<EventSystem>();
 
-  auto* sun = GameObject::Create("Sun");
-  sun->AddComponent<Light>()->shadows = LightShadows::Soft;
-  sun->transform()->SetEulerAngles({48, -35, 0});
-
   // The chase camera rig; its child camera takes the lean and the collision offsets.
   GameObject* rig = GameObject::Create("Camera Rig");
   auto* chase = rig->AddComponent<Tarvello::CameraController>();
@@ -196,6 +192,13 @@ void Build(const Catalogue& catalogue) {
   City::ApplyView(*camera);
 
   GameObject* cityObject = Instantiate("City");
+  if (!cityObject) {
+    // The city brings its sun (its walls turned from it are built unshadowed); without a city
+    // the level still needs one.
+    auto* sun = GameObject::Create("Sun");
+    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+    sun->transform()->SetEulerAngles({48, -35, 0});
+  }
 
   // The driving controls draw under the level's panels.
   ControlCanvas controls = ControlCanvas::Build();
