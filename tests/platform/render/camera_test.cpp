@@ -10,6 +10,17 @@ constexpr int kWidth = RenderTest::kWidth, kHeight = RenderTest::kHeight;
 
 const Color32 kBlack{0, 0, 0, 255};
 
+// The ground's green where a shadow should fall (or should not) against the lit ground beside it.
+void ExpectShadowAt(Camera* cam, Vector3 where, Vector3 lit, bool shadowed) {
+  const Vector3 s = cam->WorldToScreenPoint(where), l = cam->WorldToScreenPoint(lit);
+  const int a = RenderTest::ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y)).g;
+  const int b = RenderTest::ReadPixel(static_cast<int>(l.x), static_cast<int>(l.y)).g;
+  if (shadowed)
+    EXPECT_LT(a, b * 3 / 4) << "shadowed " << a << ", lit " << b;
+  else
+    EXPECT_NEAR(a, b, 3);
+}
+
 TEST_F(CameraTest, LitCubeShowsItsColourAndTheBackgroundShowsAtTheCorner) {
   AddCamera({0, 0, -10}, {0.1f, 0.2f, 0.3f, 1});
   AddSun({50, -30, 0});
@@ -347,13 +358,7 @@ TEST_F(CameraTest, AShadowStandInCastsInsteadOfTheMesh) {
       object->shadowMesh = speck;
     }
     Step();
-    const Vector3 shaded = cam->WorldToScreenPoint({0, 0, 1.3f}), lit = cam->WorldToScreenPoint({2.5f, 0, 1.3f});
-    const int a = ReadPixel(static_cast<int>(shaded.x), static_cast<int>(shaded.y)).g;
-    const int b = ReadPixel(static_cast<int>(lit.x), static_cast<int>(lit.y)).g;
-    if (c.cubeStandsIn)
-      EXPECT_LT(a, b * 3 / 4) << "shadowed " << a << ", lit " << b;
-    else
-      EXPECT_NEAR(a, b, 3);
+    ExpectShadowAt(cam, {0, 0, 1.3f}, {2.5f, 0, 1.3f}, c.cubeStandsIn);
     for (const char* n : {"Camera", "Sun", "Plane", "Cube"}) Object::DestroyImmediate(GameObject::Find(n));
   }
 }
@@ -399,14 +404,7 @@ TEST_F(CameraTest, TheFramesShadowMapDrawnHereMatchesTheDriversOwn) {
       frames[driverMap] = t.GetPixels32();
       // Where the ray from the sun through the object's centre meets the ground, against the lit ground.
       const Vector3 down = sun->transform()->forward();
-      const Vector3 under = cam->WorldToScreenPoint(Vector3{0, 3, 0} + down * (3 / -down.y));
-      const Vector3 lit = cam->WorldToScreenPoint({3.5f, 0, -3});
-      const int a = ReadPixel(static_cast<int>(under.x), static_cast<int>(under.y)).g;
-      const int b = ReadPixel(static_cast<int>(lit.x), static_cast<int>(lit.y)).g;
-      if (c.casts)
-        EXPECT_LT(a, b * 3 / 4) << "under it " << a << ", lit " << b;
-      else
-        EXPECT_NEAR(a, b, 3);
+      ExpectShadowAt(cam, Vector3{0, 3, 0} + down * (3 / -down.y), {3.5f, 0, -3}, c.casts);
       for (const char* n : {"Camera", "Sun", "Plane", "Cube", "Quad"})
         if (GameObject* go = GameObject::Find(n)) Object::DestroyImmediate(go);
     }
