@@ -49,6 +49,14 @@ class FrameReader {
 
   bool Running() const { return thread_.joinable(); }
 
+  // Waits until no read is under way; what was read stays to be collected. The driver does not
+  // take a read of a buffer in this context beside one in the drawing context (it crashed).
+  void WaitIdle() {
+    if (!Running()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return Pending() == nullptr; });
+  }
+
   // Reads `color` (rows bottom first) once `fence` has passed; the reader deletes the fence.
   void Read(int slot, GLuint color, int width, int height, bool bgra, GLsync fence) {
     Job& job = jobs_[slot];
@@ -240,6 +248,8 @@ void AttachFrame() {
     glGenRenderbuffers(1, &f.color);
   }
   if (f.width != screen.width || f.height != screen.height) {
+    // New storage frees the old one: the reader must not be reading it meanwhile.
+    g_reader.WaitIdle();
     glBindRenderbuffer(GL_RENDERBUFFER, f.color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen.width, screen.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
@@ -476,6 +486,7 @@ bool Display::SaveScreenshot(const std::string& path) {
   }
   const gpu::Target screen = gpu::ScreenTarget();
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(screen.width) * screen.height * 4);
+  g_reader.WaitIdle();
   if (!g.open || !gpu::ReadRGBA8(screen, 0, 0, screen.width, screen.height, pixels.data())) {
     Log::Error("No frame to write to " + path);
     return false;
