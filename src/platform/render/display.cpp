@@ -15,6 +15,14 @@
 
 namespace {
 
+// GL rows start at the bottom, the window's at the top: turns `height` rows of `row` bytes, `pitch` apart.
+void FlipRows(std::uint8_t* pixels, std::size_t row, std::size_t pitch, int height) {
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = pixels + top * pitch;
+    std::swap_ranges(a, a + row, pixels + bottom * pitch);
+  }
+}
+
 // Reads the window's frames on a thread of its own, in a context sharing the drawing one's buffers.
 // The software renderer finishes every frame queued before a read of a buffer it drew into lately,
 // whichever context reads it: read on the main thread, the frame shown waited for the frame in
@@ -147,15 +155,7 @@ class FrameReader {
     job.pixels.resize(row * job.height);
     glReadPixels(0, 0, job.width, job.height, job.bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, job.pixels.data());
     if (glGetError() != GL_NO_ERROR) return false;
-    // GL rows start at the bottom, the window's at the top.
-    std::vector<std::uint8_t> line(row);
-    for (int top = 0, bottom = job.height - 1; top < bottom; ++top, --bottom) {
-      std::uint8_t* a = job.pixels.data() + top * row;
-      std::uint8_t* b = job.pixels.data() + bottom * row;
-      std::memcpy(line.data(), a, row);
-      std::memcpy(a, b, row);
-      std::memcpy(b, line.data(), row);
-    }
+    FlipRows(job.pixels.data(), row, row, job.height);
     return true;
   }
 
@@ -307,11 +307,7 @@ void ShowOldFrame() {
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   gpu::ForgetFramebuffer();
   if (glGetError() != GL_NO_ERROR) return;
-  const std::size_t row = static_cast<std::size_t>(f.width) * 4;
-  for (int top = 0, bottom = f.height - 1; top < bottom; ++top, --bottom) {
-    std::uint8_t* a = pixels + static_cast<std::size_t>(top) * pitch;
-    std::swap_ranges(a, a + row, pixels + static_cast<std::size_t>(bottom) * pitch);
-  }
+  FlipRows(pixels, static_cast<std::size_t>(f.width) * 4, pitch, f.height);
   window::ShowFrame();
 }
 
