@@ -23,11 +23,18 @@ void FlipRows(std::uint8_t* pixels, std::size_t row, std::size_t pitch, int heig
   }
 }
 
+// The frames a window's frames go round: the one drawn, the one in flight, and the one being read.
+// The software renderer makes a read of a buffer it drew into lately wait for every scene sent off
+// before the read began, whichever context reads: the read of a frame, started once it is done,
+// also waits for the frame sent off after it. Shown at the start of the frame after next (two
+// buffers), the main thread waited for that frame too and the renderer's threads idled while it
+// simulated and bound the next one (a quarter of the frame rate with two threads); shown a frame
+// later, the read is over by the time the main thread has waited for that frame anyway.
+constexpr int kShownFrames = 3;
+
 // Reads the window's frames on a thread of its own, in a context sharing the drawing one's buffers.
-// The software renderer finishes every frame queued before a read of a buffer it drew into lately,
-// whichever context reads it: read on the main thread, the frame shown waited for the frame in
-// flight. Here the read of a frame starts as soon as it is sent off and waits for it beside the
-// next frame's work; the main thread only copies the rows into the window.
+// Here the read of a frame starts as soon as it is sent off and waits for it beside the next
+// frames' work; the main thread only copies the rows into the window.
 class FrameReader {
  public:
   bool Start(EGLDisplay display, EGLContext share, bool es) {
@@ -165,7 +172,7 @@ class FrameReader {
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   bool quit_ = false;
-  Job jobs_[2];
+  Job jobs_[kShownFrames];
 };
 
 struct DisplayState {
@@ -178,16 +185,16 @@ struct DisplayState {
   // driver from queueing frames without limit (memory grows, and timings taken in the game lie).
   GLsync fences[2] = {nullptr, nullptr};
   bool unshown = false;  // a frame waits in the window's back buffer
-  // A window without a context of its own: each of the two frames in flight draws into a colour
-  // buffer of its own (attached to the screen target as the frame starts; nothing copies the frame
-  // in a pass of its own, which would wait for it). The reader reads it as soon as it is sent off;
-  // the frame after next, once its fence has passed, copies the rows into the window.
+  // A window without a context of its own: each frame draws into a colour buffer of a ring of
+  // kShownFrames (attached to the screen target as the frame starts; nothing copies the frame in a
+  // pass of its own, which would wait for it). The reader reads it as soon as it is sent off; the
+  // frame that draws into the buffer next copies the rows into the window first.
   struct Shown {
     GLuint fbo = 0, color = 0;  // the fbo holds the colour alone, bound only for reading
     int width = 0, height = 0;
     bool pending = false;  // a frame was drawn into it and not yet shown
-  } frames[2];
-  int slot = 0;  // the buffer of the frame being drawn; it held the one before the last
+  } frames[kShownFrames];
+  int slot = 0;  // the buffer of the frame being drawn; it held the oldest frame not yet shown
   int readsBgra = -1;  // whether the context reads B G R A (looked up once; -1 not yet)
   bool presented = false;  // the frame being drawn goes to the window
   bool readerFailed = false;
@@ -272,11 +279,13 @@ bool ReadsBgra(int width, int height) {
 
 // Sends the frame just drawn to the reader, to be read once `fence` has passed.
 void ReadFrame(GLsync fence) {
-  const DisplayState::Shown& f = g.frames[g.slot ^ 1];
-  g_reader.Read(g.slot ^ 1, f.color, f.width, f.height, ReadsBgra(f.width, f.height), fence);
+  const int drawn = (g.slot + kShownFrames - 1) % kShownFrames;
+  const DisplayState::Shown& f = g.frames[drawn];
+  g_reader.Read(drawn, f.color, f.width, f.height, ReadsBgra(f.width, f.height), fence);
 }
 
-// Shows the frame before the last: its fence has passed and nothing draws into its buffer.
+// Shows the oldest frame not yet shown, before the frame about to be drawn takes its buffer: its
+// fence and that of the frame after it have passed.
 void ShowOldFrame() {
   DisplayState::Shown& f = g.frames[g.slot];
   if (!f.pending) return;
@@ -328,7 +337,7 @@ void Present() {
     const gpu::Target screen = gpu::ScreenTarget();
     f.pending = f.width == screen.width && f.height == screen.height;
     g.presented = f.pending;
-    g.slot ^= 1;
+    g.slot = (g.slot + 1) % kShownFrames;
     return;
   }
   window::Present();

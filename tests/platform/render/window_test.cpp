@@ -1,5 +1,5 @@
 // The window of a desktop run: frames drawn offscreen reach it read back, upright, in order, each
-// once the frame after it is drawing, and still after the window is resized. SDL's dummy video
+// once the second frame after it is drawing, and still after the window is resized. SDL's dummy video
 // driver stands in for the display server; each case runs in a process of its own (CMakeLists).
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -78,20 +78,22 @@ class WindowTest : public EngineTest {
     }
   }
 
-  // Frames in flight: after frame i the window shows frame i - 2, so no swap waits for drawing.
+  // Frames in flight and the one being read: after frame i the window shows frame i - 3, so
+  // showing a frame never waits for drawing.
+  static constexpr int kLag = 3;
   void RunAndResize() {
     ASSERT_TRUE(OpenWindow(64, 36)) << "no offscreen OpenGL context";
     ASSERT_FALSE(Display::IsHeadless());
     for (int i = 0; i < 8; ++i) {
       DrawFrame(i);
-      if (i >= 2) ExpectShows(i - 2, 64, 36);
+      if (i >= kLag) ExpectShows(i - kLag, 64, 36);
     }
     // The player drags the window larger: what the input module reports, the display follows.
     SDL_SetWindowSize(static_cast<SDL_Window*>(Display::Window()), 96, 54);
     Display::HandleResize(96, 54);
     for (int i = 8; i < 14; ++i) {
       DrawFrame(i);
-      ExpectShows(i - 2, 96, 54);  // the two frames drawn before the resize are stretched
+      ExpectShows(i - kLag, 96, 54);  // the frames drawn before the resize are stretched
     }
     // A screenshot is of the last frame drawn, not of the one the window shows.
     const std::string path = dataDir.path() + "/shot.png";
