@@ -60,7 +60,7 @@ struct DrawItem {
   Bounds bounds;     // world box, for the lamps that reach it
   Bounds lit;        // with kPointLights: the part of the box the lamps reach
   bool isStatic;     // of a static object
-  int scissor;       // -1, or the screen rectangle (RenderCamera's list) it alone takes kShadows in
+  unsigned scissors;  // bits of the screen rectangles (RenderCamera's list) it alone takes kShadows in
   Wedge wedge;       // with kPointLights: planes that cut `lit` closer to a spot lamp's cone
 };
 
@@ -261,7 +261,7 @@ void Collect(const std::vector<Placed>& placed, const View& v, int mask, const o
       if (def->receivesShadows && r->receiveShadows) variant |= kShadows;
       if ((variant & kSkyReflection) && Matte(*m)) variant &= ~kSkyReflection;
       const DrawItem item{mesh, i, m, def, model, depth, m->BatchHash(), m->renderQueue, mirrored,
-                          variant & def->keywords, world, {}, p.isStatic, -1, {}};
+                          variant & def->keywords, world, {}, p.isStatic, 0u, {}};
       (m->transparent() ? transparent : opaque).push_back(item);
     }
   }
@@ -287,7 +287,7 @@ void Sort(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
 }
 
 bool SameBatch(const DrawItem& a, const DrawItem& b) {
-  return a.scissor == b.scissor && a.shader == b.shader && a.mesh == b.mesh && a.submesh == b.submesh && a.mirrored == b.mirrored &&
+  return a.scissors == b.scissors && a.shader == b.shader && a.mesh == b.mesh && a.submesh == b.submesh && a.mirrored == b.mirrored &&
          a.queue == b.queue && a.variant == b.variant && a.material->doubleSided == b.material->doubleSided &&
          (a.material == b.material || (a.hash == b.hash && a.material->BatchSignature() == b.material->BatchSignature()));
 }
@@ -458,7 +458,7 @@ void DrawLampSplit(const std::vector<DrawItem>& items, std::size_t i, std::size_
   PushBack(0);
 }
 
-// Opaque items with a scissor index take the frame's shadow map only inside that rectangle of
+// Opaque items with scissor bits take the frame's shadow map only inside those rectangles of
 // `scissors`: drawn with it there first, then without it, pushed back, where the depth test
 // leaves room, so each pixel is shaded once.
 void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pass, const View& v, const Viewport& vp,
@@ -471,10 +471,13 @@ void DrawItems(const std::vector<DrawItem>& items, bool blend, Graphics::Pass pa
     while (j < items.size() && SameBatch(items[i], items[j])) ++j;
     unsigned variant = items[i].variant;
     int level = 0;
-    if (!blend && items[i].scissor >= 0) {
-      const Viewport& r = scissors[items[i].scissor];
-      gpu::SetScissor(true, r.x, r.y, r.width, r.height);
-      DrawBatch(items[i], variant, i, j - i, false, pass);
+    if (!blend && items[i].scissors) {
+      for (std::size_t k = 0; k < scissors.size(); ++k) {
+        if (!(items[i].scissors & (1u << k))) continue;
+        const Viewport& r = scissors[k];
+        gpu::SetScissor(true, r.x, r.y, r.width, r.height);
+        DrawBatch(items[i], variant, i, j - i, false, pass);
+      }
       gpu::SetScissor(true, vp.x, vp.y, vp.width, vp.height);
       variant &= ~kShadows;
       level = 1;
@@ -741,7 +744,7 @@ long RasterCasters(const std::vector<DrawItem>& casters, const Matrix4x4& viewPr
 
 DrawItem Caster(const Mesh* mesh, const Matrix4x4& model, const Bounds& world) {
   return {mesh, 0, nullptr, &BuiltinShader("Hidden/Depth"), model, -world.max().y, 0, 0, Determinant3(model) < 0, 0, world,
-          {}, false, -1, {}};
+          {}, false, 0u, {}};
 }
 
 std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
@@ -809,7 +812,7 @@ void BakeIfChanged(const std::vector<Placed>& placed, Vector2 slope, const Quate
 struct FrameShadows {
   bool enabled = false;
   std::vector<Vector4> shades;  // the ground (as rays meet it) each group of its casters shades
-  float low = 0, high = 0;      // the heights it holds casters in
+  float high = 0;               // the top of its highest caster
   Vector4 st;
   Vector2 depth;
   float offset = 0;  // the receivers' push along their normals, in world units
@@ -858,9 +861,6 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
     p.y0 = std::min(p.y0, world.min().y), p.y1 = std::max(p.y1, world.max().y);
     casters.push_back(Caster(mesh, model, world));
   }
-  const float lowestCaster = casters.empty() ? 0.f : std::min_element(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) {
-    return a.bounds.min().y < b.bounds.min().y;
-  })->bounds.min().y;
   if (casters.empty()) return f;
   rect = {std::max(rect.x, view.x), std::max(rect.y, view.y), std::min(rect.z, view.z), std::min(rect.w, view.w)};
   // Casters whose shadows touch make one group (a car of its parts).
@@ -878,7 +878,7 @@ FrameShadows RenderFrameShadows(const std::vector<Placed>& placed, const Camera&
     }
     f.shades.push_back(shade);
   }
-  f.low = lowestCaster - 1, f.high = p.y1;
+  f.high = p.y1;
   p.y0 -= 1, p.y1 += 1;
   // Square texels on a grid fixed in the world, so shadow edges hold still as the map follows.
   const int res = std::max(RenderSettings::shadowResolution, 16);
@@ -1196,6 +1196,69 @@ void Copy4(float* out, const Color& c, float scale = 1.0f) {
 
 namespace pipeline {
 
+// The screen rectangles in which a static receiver takes the frame's shadow map: round each shade
+// that reaches it, the box of the receiver's points (between its lowest and highest, and below the
+// highest caster) whose rays towards the sun meet the ground in the shade, each point as the
+// shader looks it up (pushed off its surface) and the shade widened by the filter's reach, merged where one
+// rectangle costs fewer pixels than two (a receiver under two rectangles is drawn once more), at
+// most kMaxShadowRects.
+constexpr std::size_t kMaxShadowRects = 4;
+constexpr long kShadowRectSlack = 16 * 1024;  // pixels a merge may add: what a draw more costs, about
+constexpr float kShadeFilterReach = 0.25f;    // metres: two texels of the soft map, which one filtered sample spans
+
+struct ScreenBox {
+  int x0, y0, x1, y1;
+  long Area() const { return static_cast<long>(x1 - x0) * (y1 - y0); }
+  ScreenBox United(const ScreenBox& o) const {
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+  bool operator==(const ScreenBox&) const = default;
+};
+
+std::vector<ScreenBox> ShadowRectsOf(const FrameShadows& frame, const Bounds& receiver, Vector2 slope,
+                                     const Matrix4x4& viewProj, int vw, int vh) {
+  const float reach = 2 * frame.offset + kShadeFilterReach;  // the push is at most twice the offset
+  const float low = receiver.min().y - reach, high = std::min(frame.high, receiver.max().y + reach);
+  const Vector4 ground = GroundRect(receiver, slope);
+  const auto pixel = [](float f, int size) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(size))); };
+  std::vector<ScreenBox> boxes;
+  if (low > high) return boxes;
+  for (const Vector4& tight : frame.shades) {
+    if (!Overlap(ground, tight)) continue;
+    const Vector4 shade{tight.x - reach, tight.y - reach, tight.z + reach, tight.w + reach};
+    float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
+    for (float gx : {shade.x, shade.z})
+      for (float gz : {shade.y, shade.w})
+        for (float h : {low, high}) {
+          const Vector4 c = viewProj * Vector4{gx + slope.x * h, h, gz + slope.y * h, 1};
+          if (c.w <= 1e-3f) {  // behind the camera: anywhere on screen
+            x0 = y0 = -Mathf::Infinity, x1 = y1 = Mathf::Infinity;
+            continue;
+          }
+          const float sx = (c.x / c.w * 0.5f + 0.5f) * vw, sy = (c.y / c.w * 0.5f + 0.5f) * vh;
+          x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        }
+    const ScreenBox b{pixel(std::floor(x0) - 2, vw), pixel(std::floor(y0) - 2, vh), pixel(std::ceil(x1) + 2, vw),
+                      pixel(std::ceil(y1) + 2, vh)};
+    if (b.x1 > b.x0 && b.y1 > b.y0) boxes.push_back(b);
+  }
+  // Merge the cheapest pair while it adds little or while there are too many.
+  for (;;) {
+    long best = 0;
+    std::size_t a = 0, b = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const long added = boxes[i].United(boxes[j]).Area() - boxes[i].Area() - boxes[j].Area();
+        if (b == 0 || added < best) best = added, a = i, b = j;
+      }
+    if (b == 0 || (best > kShadowRectSlack && boxes.size() <= kMaxShadowRects)) break;
+    boxes[a] = boxes[a].United(boxes[b]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
+  }
+  return boxes;
+}
+
+
 void RenderCamera(Camera& cam) { RenderCamera(cam, gpu::ScreenTarget()); }
 
 void RenderCamera(Camera& cam, const gpu::Target& screen) {
@@ -1249,7 +1312,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     frame = RenderFrameShadows(placed, cam, slope, baked, sun->shadows == LightShadows::Soft, cam.cullingMask);
   }
   // Receivers take the baked map, and the frame's map only where its casters' shadows can reach
-  // them. A static receiver (the street, a block) takes it only inside the screen rectangle round
+  // them. A static receiver (the street, a block) takes it only inside the screen rectangles round
   // the moving casters' shadows, so the rest of it pays nothing for them.
   static std::vector<char> overlaid;
   overlaid.assign(opaque.size(), 0);
@@ -1274,33 +1337,26 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   std::vector<Lamp> lamps;
   if (PickPointLights(v, u, lamps) > 0)
     for (auto* list : {&opaque, &transparent}) ReachLamps(lamps, *list);
+  // Each static receiver's rectangles, the same ones shared.
   std::vector<Viewport> scissors;
-  // One rectangle round them all: each static receiver is split at most once.
-  float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
-  for (const Vector4& shade : frame.shades)
-    // The box of points whose rays meet the ground in the shaded rectangle, on screen.
-    for (float gx : {shade.x, shade.z})
-      for (float gz : {shade.y, shade.w})
-        for (float h : {frame.low, frame.high}) {
-          const Vector4 c = v.viewProj * Vector4{gx + slope.x * h, h, gz + slope.y * h, 1};
-          if (c.w <= 1e-3f) {  // behind the camera: anywhere on screen
-            x0 = y0 = -Mathf::Infinity, x1 = y1 = Mathf::Infinity;
-            continue;
-          }
-          const float sx = (c.x / c.w * 0.5f + 0.5f) * vw, sy = (c.y / c.w * 0.5f + 0.5f) * vh;
-          x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-        }
-  const auto pixel = [](float f, int size) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(size))); };
-  const int left = pixel(std::floor(x0) - 2, vw), right = pixel(std::ceil(x1) + 2, vw);
-  const int bottom = pixel(std::floor(y0) - 2, vh), top = pixel(std::ceil(y1) + 2, vh);
-  if (right > left && top > bottom) {
-    scissors.push_back({vx + left, vy + bottom, right - left, top - bottom});
-    for (std::size_t i = 0; i < opaque.size(); ++i) {
-      if (!overlaid[i]) continue;
-      opaque[i].variant = (opaque[i].variant | kShadows) & opaque[i].shader->keywords;
-      opaque[i].scissor = 0;
+  std::vector<ScreenBox> boxes;
+  for (std::size_t i = 0; i < opaque.size(); ++i) {
+    if (!overlaid[i]) continue;
+    unsigned bits = 0;
+    for (const ScreenBox& b : ShadowRectsOf(frame, opaque[i].bounds, slope, v.viewProj, vw, vh)) {
+      auto it = std::find(boxes.begin(), boxes.end(), b);
+      if (it == boxes.end() && boxes.size() == 32) {  // bits run out: the last one grows
+        boxes.back() = boxes.back().United(b);
+        it = boxes.end() - 1;
+      }
+      if (it == boxes.end()) it = boxes.insert(boxes.end(), b);
+      bits |= 1u << (it - boxes.begin());
     }
+    if (!bits) continue;
+    opaque[i].variant = (opaque[i].variant | kShadows) & opaque[i].shader->keywords;
+    opaque[i].scissors = bits;
   }
+  for (const ScreenBox& b : boxes) scissors.push_back({vx + b.x0, vy + b.y0, b.x1 - b.x0, b.y1 - b.y0});
   Sort(opaque, transparent);
   OrderBatches(opaque);
 
