@@ -88,7 +88,7 @@ class FrameReader {
     wake_.notify_all();
   }
 
-  // Waits for the read of `slot`: its rows top first, width * 4 bytes each, or nullptr.
+  // Waits for the read of `slot`: its rows bottom first, width * 4 bytes each, or nullptr.
   const std::uint8_t* Collect(int slot, bool* bgra = nullptr) {
     Job& job = jobs_[slot];
     std::unique_lock<std::mutex> lock(mutex_);
@@ -162,7 +162,6 @@ class FrameReader {
     job.pixels.resize(row * job.height);
     glReadPixels(0, 0, job.width, job.height, job.bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, job.pixels.data());
     if (glGetError() != GL_NO_ERROR) return false;
-    FlipRows(job.pixels.data(), row, row, job.height);
     return true;
   }
 
@@ -298,11 +297,9 @@ void ShowOldFrame() {
     std::uint8_t* pixels = rows ? window::FrameBuffer(f.width, f.height, pitch, bgra) : nullptr;
     if (!pixels || bgra != asRead) return;  // the window changed its layout meanwhile: a frame not shown
     const std::size_t row = static_cast<std::size_t>(f.width) * 4;
-    if (static_cast<std::size_t>(pitch) == row) {
-      std::memcpy(pixels, rows, row * f.height);
-    } else {
-      for (int y = 0; y < f.height; ++y) std::memcpy(pixels + static_cast<std::size_t>(y) * pitch, rows + y * row, row);
-    }
+    // Turned upright as they are copied: the window's rows start at the top.
+    for (int y = 0; y < f.height; ++y)
+      std::memcpy(pixels + static_cast<std::size_t>(y) * pitch, rows + static_cast<std::size_t>(f.height - 1 - y) * row, row);
     window::ShowFrame();
     return;
   }
