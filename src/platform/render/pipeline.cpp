@@ -976,6 +976,42 @@ void DrawSky(const View& v) {
   gpu::CountDraw();
 }
 
+// Where the UI drawn over the frame hides the scene with fully opaque pixels, the scene's depth is
+// set to the nearest before anything of the camera draws, so none of it is shaded there (about a
+// tenth of the frame in a level: the pedals, the panels). Only whole pixels inside a rectangle are
+// hidden; a scene drawn smaller and stretched keeps one pixel more round each, which the
+// stretch's filter reads.
+void HideUnderOpaqueUI(const gpu::Target& target, bool stretched, const Viewport& vp) {
+  const std::vector<Rect>& areas = UIBatch::opaqueAreas();
+  const gpu::Target screen = gpu::ScreenTarget();
+  if (areas.empty() || screen.width <= 0 || screen.height <= 0) return;
+  const gpu::Program* program = gpu::GetProgram(BuiltinShader("Hidden/Occluder"));
+  if (!program) return;
+  EnsureScratch();
+  gpu::UseProgram(program->id);
+  gpu::SetDepth(true, true);
+  gpu::SetBlend(BlendMode::Off);
+  gpu::SetCull(gpu::Cull::Off);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glViewport(0, 0, target.width, target.height);
+  const GLint rect = program->Location("_Rect");
+  const float sx = static_cast<float>(target.width) / screen.width, sy = static_cast<float>(target.height) / screen.height;
+  const float inset = stretched ? 1.f : 0.f;
+  glBindVertexArray(g_scratch.emptyVao);
+  for (const Rect& r : areas) {
+    const float x0 = std::ceil(r.xMin() * sx + inset), x1 = std::floor(r.xMax() * sx - inset);
+    const float y0 = std::ceil(r.yMin() * sy + inset), y1 = std::floor(r.yMax() * sy - inset);
+    if (x1 <= x0 || y1 <= y0) continue;
+    glUniform4f(rect, x0 / target.width * 2 - 1, y0 / target.height * 2 - 1, x1 / target.width * 2 - 1,
+                y1 / target.height * 2 - 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gpu::CountDraw();
+  }
+  glBindVertexArray(0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(vp.x, vp.y, vp.width, vp.height);
+}
+
 // A soft round glow for flares without an image of their own.
 const std::shared_ptr<Texture2D>& GlowTexture() {
   static const std::shared_ptr<Texture2D> glow = [] {
@@ -1411,6 +1447,7 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
     case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClearFlags::Nothing: break;
   }
+  if (!cam.targetTexture) HideUnderOpaqueUI(target, target.fbo != gpu::ScreenTarget().fbo, viewport);
   gpu::BindTexture(gpu::kShadowUnit, frame.enabled ? g_shadow.frame.texture : g_shadow.dummy);
   gpu::BindTexture(gpu::kBakedShadowUnit, baked ? g_shadow.baked.texture : g_shadow.dummy);
   {
@@ -1459,6 +1496,7 @@ void RenderFrame() {
     return a->depth < b->depth;
   });
   for (Camera* c : cameras) RenderCamera(*c, scene);
+  UIBatch::SetOpaqueAreas({});  // they were this frame's
   ClearFrameIfFirst(scene.fbo);
   if (scene.fbo != screen.fbo) {
     EnsureScratch();

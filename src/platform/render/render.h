@@ -727,4 +727,9 @@ class UIBatch {
                    bool alphaOnly = false);
   static void End();  // flushes
   static int drawCallsLastFrame();
+  // Screen rectangles (pixels, origin bottom-left) that this frame's UI covers with fully opaque
+  // pixels, set before the frame's cameras draw: the cameras that draw the screen skip them.
+  // They hold for the one frame drawn next.
+  static void SetOpaqueAreas(std::vector<Rect> areas);
+  static const std::vector<Rect>& opaqueAreas();
 };

@@ -329,6 +329,16 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(_MainTex, vUV).rgb, 1.0); }
 )";
 
+// A rectangle (normalised device coordinates x0, y0, x1, y1) at the nearest depth, drawn as a
+// strip of four corners: where the UI hides the scene, nothing of the scene is shaded.
+const char* const kOccluderVertex = R"(
+uniform vec4 _Rect;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  gl_Position = vec4(mix(_Rect.xy, _Rect.zw, c), -1.0, 1.0);
+}
+)";
+
 const char* const kUIVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;
@@ -411,6 +421,8 @@ std::vector<ShaderDefinition> MakeShaders() {
                   false, false, 0, {}});
   list.push_back({"Hidden/Flare", ShaderKind::Flare, kFlareVertex, kFlareFragment, RenderQueue::Transparent,
                   BlendMode::Additive, false, false, 0, {Tex("_MainTex")}});
+  list.push_back({"Hidden/Occluder", ShaderKind::Blit, kOccluderVertex, kDepthFragment, RenderQueue::Geometry,
+                  BlendMode::Off, false, false, 0, {}});
   list.push_back({"Hidden/Blit", ShaderKind::Blit, kBlitVertex, kBlitFragment, RenderQueue::Overlay, BlendMode::Off,
                   false, false, 0, {Tex("_MainTex")}});
   return list;

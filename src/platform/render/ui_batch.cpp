@@ -130,3 +130,9 @@ void UIBatch::End() {
 }
 
 int UIBatch::drawCallsLastFrame() { return gpu::UIDrawCalls(); }
+
+namespace {
+std::vector<Rect> g_opaqueAreas;
+}
+void UIBatch::SetOpaqueAreas(std::vector<Rect> areas) { g_opaqueAreas = std::move(areas); }
+const std::vector<Rect>& UIBatch::opaqueAreas() { return g_opaqueAreas; }

@@ -30,6 +30,9 @@ struct Atlas {
     std::vector<std::uint8_t> pixels;  // w x h, bottom row first
     std::weak_ptr<Sprite> sprite;      // empty for the white block, which always stays
     Vector4 border;
+    // The largest rectangle of fully opaque pixels, within the image (not the padding), shrunk
+    // by a pixel on each side so that no bilinear sample inside it reaches a translucent one.
+    int coreX = 0, coreY = 0, coreW = 0, coreH = 0;
   };
   static constexpr int kGrowth = 128;
   int height = kGrowth;
@@ -95,10 +98,38 @@ struct Atlas {
   bool Put(const std::uint8_t* src, int w, int h, int& x, int& y, std::string_view path) {
     if (!Allocate(w, h, x, y)) return false;
     Entry e{x - kPad, y - kPad, w + 2 * kPad, h + 2 * kPad, std::string(path), {}, {}, {}};
+    OpaqueCore(src, w, h, e);
     // When nothing is ever drawn, what can be read again is not kept.
     if (path.empty() || !Display::DrawsNothing()) e.pixels = Padded(src, w, h);
     entries.push_back(std::move(e));
     return true;
+  }
+
+  // The largest all-opaque rectangle of w x h RGBA pixels (the largest rectangle under a
+  // histogram of opaque run lengths, row by row), shrunk by a pixel.
+  static void OpaqueCore(const std::uint8_t* src, int w, int h, Entry& e) {
+    std::vector<int> run(static_cast<std::size_t>(w), 0), stack;
+    long best = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) run[x] = src[(static_cast<std::size_t>(y) * w + x) * 4 + 3] == 255 ? run[x] + 1 : 0;
+      stack.clear();
+      for (int x = 0; x <= w; ++x) {
+        const int height = x < w ? run[x] : 0;
+        while (!stack.empty() && run[stack.back()] >= height) {
+          const int top = run[stack.back()];
+          stack.pop_back();
+          const int left = stack.empty() ? 0 : stack.back() + 1;
+          const long area = static_cast<long>(top) * (x - left);
+          if (area > best) {
+            best = area;
+            e.coreX = left, e.coreY = y - top + 1, e.coreW = x - left, e.coreH = top;
+          }
+        }
+        stack.push_back(x);
+      }
+    }
+    e.coreX += 1, e.coreY += 1, e.coreW -= 2, e.coreH -= 2;
+    if (e.coreW <= 0 || e.coreH <= 0) e.coreW = e.coreH = 0;
   }
 
   // The pixels with their edges extruded into the padding.
@@ -233,6 +264,21 @@ std::size_t UIAtlas::keptBytes() {
   std::size_t bytes = 0;
   for (const Atlas::Entry& e : Get().entries) bytes += e.pixels.size();
   return bytes;
+}
+
+std::optional<Rect> UIAtlas::OpaqueWithin(const Rect& uv) {
+  const Atlas& a = Get();
+  const float u0 = uv.xMin() * kWidth, u1 = uv.xMax() * kWidth;
+  const float v0 = uv.yMin() * a.height, v1 = uv.yMax() * a.height;
+  for (const Atlas::Entry& e : a.entries) {
+    const float x = float(e.x + kPad), y = float(e.y + kPad);
+    if (u0 < x - 0.5f || v0 < y - 0.5f || u1 > x + e.w - 2 * kPad + 0.5f || v1 > y + e.h - 2 * kPad + 0.5f) continue;
+    const float cx0 = std::max(u0, x + e.coreX), cy0 = std::max(v0, y + e.coreY);
+    const float cx1 = std::min(u1, x + e.coreX + e.coreW), cy1 = std::min(v1, y + e.coreY + e.coreH);
+    if (e.coreW == 0 || cx1 < cx0 || cy1 < cy0) return std::nullopt;
+    return Rect::MinMaxRect(cx0 / kWidth, cy0 / a.height, cx1 / kWidth, cy1 / a.height);
+  }
+  return std::nullopt;
 }
 
 Vector2 UIAtlas::whiteUV() {

@@ -4,6 +4,7 @@
 // only copy of the whole atlas.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/render/render.h"
@@ -22,6 +23,10 @@ class UIAtlas {
   // An image (loaded or added) that no sprite holds when a scene starts drawing leaves the
   // atlas, and the images left are packed again: their sprites' rects change then.
   static std::shared_ptr<Sprite> Load(std::string_view contentPath, Vector4 border = {});
+  // The part of `uv` (texture coordinates of one image in the atlas) whose bilinear samples are
+  // all fully opaque: the largest opaque rectangle of that image, cut to `uv` (a point stays a
+  // point); nothing when they do not meet or `uv` is not within one image.
+  static std::optional<Rect> OpaqueWithin(const Rect& uv);
   // Bytes of image pixels the atlas holds in memory besides its texture: the images added from
   // pixels (they cannot be read again) and loaded ones not yet uploaded.
   static std::size_t keptBytes();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "platform/render/render.h"
 #include "platform/ui/canvas.h"
@@ -16,10 +17,24 @@ struct Stats {
 };
 Stats g_stats;
 bool g_installed = false;
+struct Element {
+  const Texture* texture;
+  bool alphaOnly;
+  size_t begin, end;  // vertices
+  Rect bounds;
+  int material = 0, depth = 0;
+};
+// What Build made for Submit: the quads and the elements they are drawn in.
+std::vector<UIVertex> g_vertices;
+std::vector<Element> g_elements;
+bool g_built = false;
 const bool g_resetHook = [] {
   Engine::AddResetHook([] {
     g_installed = false;
     g_stats = {};
+    g_built = false;
+    g_vertices.clear();
+    g_elements.clear();
   });
   return true;
 }();
@@ -138,13 +153,6 @@ void AppendQuad(const UIVertex* q, const Rect& visible, std::vector<UIVertex>& o
 
 // ---- batching ----------------------------------------------------------------------------------
 
-struct Element {
-  const Texture* texture;
-  bool alphaOnly;
-  size_t begin, end;  // vertices
-  Rect bounds;
-  int material = 0, depth = 0;
-};
 
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
@@ -178,13 +186,44 @@ std::vector<int> BatchOrder(std::vector<Element>& elements) {
   return order;
 }
 
+
+// The screen rectangle of a quad's fully opaque part, when it has one: an axis-aligned quad of
+// the UI atlas at full opacity whose texture coordinates run along its sides.
+std::optional<Rect> OpaquePart(const UIVertex* q) {
+  for (int k = 0; k < 4; ++k)
+    if (q[k].color.a != 255) return std::nullopt;
+  // Corners in order bottom-left, top-left, top-right, bottom-right.
+  const Vector2 p0 = q[0].position, p2 = q[2].position, t0 = q[0].uv, t2 = q[2].uv;
+  if (q[1].position.x != p0.x || q[3].position.x != p2.x || q[1].position.y != p2.y || q[3].position.y != p0.y ||
+      q[1].uv.x != t0.x || q[3].uv.x != t2.x || q[1].uv.y != t2.y || q[3].uv.y != t0.y)
+    return std::nullopt;
+  const Rect uv = Rect::MinMaxRect(std::min(t0.x, t2.x), std::min(t0.y, t2.y), std::max(t0.x, t2.x), std::max(t0.y, t2.y));
+  const std::optional<Rect> core = UIAtlas::OpaqueWithin(uv);
+  if (!core) return std::nullopt;
+  // Texture coordinates to screen along each axis (a point of texture covers the whole side).
+  auto side = [](float a, float b, float ta, float tb, float c0, float c1, float& out0, float& out1) {
+    if (ta == tb) {
+      out0 = std::min(a, b), out1 = std::max(a, b);
+      return;
+    }
+    const float s0 = a + (b - a) * (c0 - ta) / (tb - ta), s1 = a + (b - a) * (c1 - ta) / (tb - ta);
+    out0 = std::min(s0, s1), out1 = std::max(s0, s1);
+  };
+  float x0, x1, y0, y1;
+  side(p0.x, p2.x, t0.x, t2.x, core->xMin(), core->xMax(), x0, x1);
+  side(p0.y, p2.y, t0.y, t2.y, core->yMin(), core->yMax(), y0, y1);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
 }  // namespace
 
 void UIOverlay::Install() {
   (void)g_resetHook;
   if (g_installed || !Engine::HasCurrent()) return;
   g_installed = true;
-  Engine::Current().AddSystem(Engine::Stage::Render, [] { Draw(); }, 100);
+  Engine::Current().AddSystem(Engine::Stage::Render, [] { Build(); }, -500);
+  Engine::Current().AddSystem(Engine::Stage::Render, [] { Submit(); }, 100);
 }
 
 std::vector<UIOverlay::Entry> UIOverlay::CollectGraphics() {
@@ -207,11 +246,18 @@ std::vector<UIOverlay::Entry> UIOverlay::CollectGraphics() {
   return out;
 }
 
-void UIOverlay::Draw() {
+void UIOverlay::Build() {
   GUI::SyncOverlay();
   const std::vector<Entry> entries = CollectGraphics();
   g_stats = {};
-  if (entries.empty()) return;
+  g_vertices.clear();
+  g_elements.clear();
+  g_built = true;
+  std::vector<Rect> opaque;
+  if (entries.empty()) {
+    UIBatch::SetOpaqueAreas(std::move(opaque));
+    return;
+  }
 
   // Text layouts first, so that every glyph is in the atlas before any texture coordinate is made.
   std::vector<UIDrawContext> contexts;
@@ -223,10 +269,8 @@ void UIOverlay::Draw() {
   const Texture* atlas = UIAtlas::texture().get();
   Font::AtlasTexture();
 
-  static std::vector<UIVertex> vertices;
-  static std::vector<Element> elements;
-  vertices.clear();
-  elements.clear();
+  std::vector<UIVertex>& vertices = g_vertices;
+  std::vector<Element>& elements = g_elements;
   UIMesh mesh;
   const Rect screen{0, 0, float(Screen::width), float(Screen::height)};
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -256,7 +300,11 @@ void UIOverlay::Draw() {
           const Vector3 p = e.world.MultiplyPoint3x4({quad[k].position.x, quad[k].position.y, 0.f});
           quad[k].position = {p.x, p.y};
         }
+        const size_t at = vertices.size();
         AppendQuad(quad, visible, vertices);
+        // An unclipped quad of the atlas that hides what lies under it (glyphs never do).
+        if ((!texture || texture == atlas) && !mesh.alphaOnly && vertices.size() == at + 4)
+          if (const std::optional<Rect> part = OpaquePart(&vertices[at])) opaque.push_back(*part);
       }
       if (vertices.size() == begin) continue;
       float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
@@ -269,18 +317,29 @@ void UIOverlay::Draw() {
     }
     if (drawn) ++g_stats.graphics;
   }
+  UIBatch::SetOpaqueAreas(std::move(opaque));
+}
 
-  const std::vector<int> order = BatchOrder(elements);
+void UIOverlay::Submit() {
+  if (!g_built) Build();
+  g_built = false;
+  if (g_elements.empty()) return;
+  const std::vector<int> order = BatchOrder(g_elements);
   UIBatch::Begin(Screen::width, Screen::height);
   const Element* previous = nullptr;
   for (int index : order) {
-    const Element& e = elements[index];
-    UIBatch::Draw(e.texture, vertices.data() + e.begin, e.end - e.begin, nullptr, e.alphaOnly);
+    const Element& e = g_elements[index];
+    UIBatch::Draw(e.texture, g_vertices.data() + e.begin, e.end - e.begin, nullptr, e.alphaOnly);
     if (!previous || previous->material != e.material) ++g_stats.drawCalls;
     previous = &e;
     g_stats.quads += int(e.end - e.begin) / 4;
   }
   UIBatch::End();
+}
+
+void UIOverlay::Draw() {
+  Build();
+  Submit();
 }
 
 int UIOverlay::drawCallsLastFrame() { return g_stats.drawCalls; }

@@ -1,8 +1,10 @@
 #pragma once
-// The UI pass: lays out every active root canvas, then draws all their graphics (and the
-// immediate-mode GUI) over the frame at Stage::Render order 100, batched by texture. Graphics that
-// do not overlap may be reordered so that those sharing a texture draw in one call; overlapping
-// ones keep the hierarchy's order.
+// The UI pass: lays out every active root canvas and builds all their graphics (and the
+// immediate-mode GUI) before the frame's cameras draw (Stage::Render order -500), then draws them
+// over the frame at order 100, batched by texture. Graphics that do not overlap may be reordered
+// so that those sharing a texture draw in one call; overlapping ones keep the hierarchy's order.
+// The screen rectangles the UI covers with fully opaque pixels are handed to the renderer before
+// the cameras draw, so the scene skips what the UI hides.
 #include <vector>
 
 #include "platform/math/math.h"
@@ -27,6 +29,10 @@ class UIOverlay {
   static std::vector<Entry> CollectGraphics();
   // Lays out, builds and draws the whole UI now.
   static void Draw();
+  // The two halves of Draw: Build lays out and builds the UI and tells the renderer what it hides;
+  // Submit draws what the last Build made (building first when nothing was built since).
+  static void Build();
+  static void Submit();
 
   // Figures of the last Draw: draw calls asked of the UI batch (one per run of the same texture),
   // graphics drawn, quads drawn.

@@ -175,6 +175,71 @@ TEST_F(OverlayPixelsTest, LaterSiblingsDrawOverEarlierOnesAndMasksClip) {
 
 }  // namespace
 
+// Where an image is fully opaque the scene under it is not drawn, and nowhere else: the picture is
+// the same, the translucent edge still shows the scene through, and images that are not opaque
+// (or not upright) hide nothing.
+TEST_F(OverlayPixelsTest, OpaqueImagesHideTheSceneOnlyWhereNothingShowsThrough) {
+  auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+  cam->transform()->SetPosition({0, 0, -10});
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::yellow;
+  GameObject* wall = CreatePrimitive(PrimitiveType::Quad);
+  wall->transform()->SetLocalScale({100, 100, 1});
+  auto green = std::make_shared<Material>(Shader::Find("Unlit"));
+  green->SetColor(Color::green);
+  wall->GetComponent<MeshRenderer>()->SetSharedMaterial(green);
+
+  // A 40 x 40 sprite: a ring 5 pixels wide at half opacity round an opaque blue square.
+  Texture2D t(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool ring = x < 5 || y < 5 || x >= 35 || y >= 35;
+      t.SetPixel(x, y, ring ? Color{1, 1, 1, 0.5f} : Color::blue);
+    }
+  const std::shared_ptr<Sprite> sprite = UIAtlas::Add(t, {}, "ringed");
+  ASSERT_TRUE(sprite);
+  Image* image = ImageBox(root, 100, 100, 100, 100, "ringed");  // 2.5 screen pixels a sprite pixel
+  image->sprite = sprite;
+
+  UIOverlay::Build();
+  ASSERT_EQ(UIBatch::opaqueAreas().size(), 1u);
+  const Rect area = UIBatch::opaqueAreas()[0];
+  // The opaque square less a sprite pixel each side, which a filtered sample reaches over.
+  EXPECT_NEAR(area.xMin(), 115, 0.01f);
+  EXPECT_NEAR(area.yMin(), 115, 0.01f);
+  EXPECT_NEAR(area.xMax(), 185, 0.01f);
+  EXPECT_NEAR(area.yMax(), 185, 0.01f);
+  Step();
+  EXPECT_TRUE(UIBatch::opaqueAreas().empty()) << "they were for the frame drawn";
+  EXPECT_EQ(At(150, 150), Color32(Color::blue));
+  const Color32 edge = At(102, 150);  // half white over the green wall, not over the yellow clear
+  EXPECT_LT(edge.r, 160);
+  EXPECT_GT(edge.g, 240);
+  EXPECT_EQ(At(400, 400), Color32(Color::green));
+
+  struct Case {
+    const char* name;
+    Color color;
+    float angle;
+    bool plain;  // no sprite: the atlas's white
+    bool hides;
+  };
+  for (const Case& c : {Case{"plain and opaque", Color::red, 0, true, true}, Case{"plain, faint", Color{1, 0, 0, 0.94f}, 0, true, false},
+                        Case{"sprite, faint", Color{1, 1, 1, 0.94f}, 0, false, false},
+                        Case{"sprite, turned", Color::white, 10, false, false}}) {
+    SCOPED_TRACE(c.name);
+    image->sprite = c.plain ? nullptr : sprite;
+    image->color = c.color;
+    image->rectTransform()->transform()->SetLocalEulerAngles({0, 0, c.angle});
+    UIOverlay::Build();
+    EXPECT_EQ(UIBatch::opaqueAreas().size(), c.hides ? 1u : 0u);
+    Step();
+    if (c.hides) {
+      EXPECT_EQ(At(150, 150), Color32(Color::red));
+    }
+  }
+}
+
 // A clear full-screen image (the camera drag area) is not drawn, yet still takes the touches over
 // what lies under it; the picture is the same as without it.
 TEST_F(OverlayPixelsTest, ClearGraphicsAreHitTargetsButNotDrawn) {
