@@ -978,7 +978,7 @@ void DrawSky(const View& v) {
 
 // Where the UI drawn over the frame hides the scene with fully opaque pixels, the scene's depth is
 // set to the nearest before anything of the camera draws, so none of it is shaded there (about a
-// tenth of the frame in a level: the pedals, the panels). Only whole pixels inside a rectangle are
+// twentieth of the frame in a level: the pedals, the gear, the buttons). Only whole pixels inside a rectangle are
 // hidden; a scene drawn smaller and stretched keeps one pixel more round each, which the
 // stretch's filter reads.
 void HideUnderOpaqueUI(const gpu::Target& target, bool stretched, const Viewport& vp) {
@@ -1293,7 +1293,6 @@ std::vector<ScreenBox> ShadowRectsOf(const FrameShadows& frame, const Bounds& re
   }
   return boxes;
 }
-
 
 void RenderCamera(Camera& cam) { RenderCamera(cam, gpu::ScreenTarget()); }
 

@@ -153,7 +153,6 @@ void AppendQuad(const UIVertex* q, const Rect& visible, std::vector<UIVertex>& o
 
 // ---- batching ----------------------------------------------------------------------------------
 
-
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
 }
@@ -185,7 +184,6 @@ std::vector<int> BatchOrder(std::vector<Element>& elements) {
   });
   return order;
 }
-
 
 // The screen rectangle of a quad's fully opaque part, when it has one: an axis-aligned quad of
 // the UI atlas at full opacity whose texture coordinates run along its sides.
@@ -253,9 +251,8 @@ void UIOverlay::Build() {
   g_vertices.clear();
   g_elements.clear();
   g_built = true;
-  std::vector<Rect> opaque;
   if (entries.empty()) {
-    UIBatch::SetOpaqueAreas(std::move(opaque));
+    UIBatch::SetOpaqueAreas({});
     return;
   }
 
@@ -273,6 +270,7 @@ void UIOverlay::Build() {
   std::vector<Element>& elements = g_elements;
   UIMesh mesh;
   const Rect screen{0, 0, float(Screen::width), float(Screen::height)};
+  std::vector<Rect> opaque;
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     mesh.vertices.clear();
