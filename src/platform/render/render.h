@@ -128,6 +128,9 @@ class Texture {
 
   // The GL texture name, uploading pending pixels first; 0 without a context.
   virtual unsigned GetNativeTexturePtr() const = 0;
+  // True when every pixel of the GPU copy is known to be at full opacity, so whatever it covers
+  // is hidden (the UI skips drawing the scene there).
+  virtual bool opaque() const { return false; }
 
  protected:
   Texture() = default;
@@ -206,6 +209,8 @@ class Texture2D : public Texture {
   bool UploadRegion(int x, int y, int w, int h, const void* pixels);
 
   unsigned GetNativeTexturePtr() const override;
+  // Known from the last whole upload: none yet, or a region uploaded since, gives false.
+  bool opaque() const override { return opaque_; }
 
  private:
   std::size_t PixelSize() const;
@@ -220,6 +225,7 @@ class Texture2D : public Texture {
   mutable bool dirty_ = true;
   mutable bool readable_ = true;
   mutable bool releaseAfterUpload_ = false;
+  mutable bool opaque_ = false;
 };
 
 // A texture the GPU draws into (a camera's target). One sample; depth buffer when depth > 0.

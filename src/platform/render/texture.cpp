@@ -13,6 +13,26 @@ std::uint8_t ToByte(float f) {
   return static_cast<std::uint8_t>((f > 0.0f ? std::min(f, 1.0f) : 0.0f) * 255.0f + 0.5f);
 }
 
+// Whether `count` pixels of a format are all at full opacity (grey R8 always is).
+bool Opaque(TextureFormat format, const void* pixels, std::size_t count) {
+  switch (format) {
+    case TextureFormat::RGBA32: {
+      const auto* p = static_cast<const std::uint8_t*>(pixels);
+      for (std::size_t i = 0; i < count; ++i)
+        if (p[i * 4 + 3] != 255) return false;
+      return true;
+    }
+    case TextureFormat::RGBAFloat: {
+      const auto* p = static_cast<const float*>(pixels);
+      for (std::size_t i = 0; i < count; ++i)
+        if (!(p[i * 4 + 3] >= 1.0f)) return false;
+      return true;
+    }
+    case TextureFormat::R8: return true;
+  }
+  return false;
+}
+
 int Wrap(int i, int size, TextureWrapMode mode) {
   if (mode == TextureWrapMode::Clamp) return std::clamp(i, 0, size - 1);
   const int m = i % size;
@@ -317,6 +337,7 @@ void Texture2D::UploadFrom(const void* pixels) const {
     generation_ = gpu::Generation();
   }
   gpu::BindTexture(gpu::kScratchUnit, glTexture_);
+  opaque_ = pixels && Opaque(format_, pixels, static_cast<std::size_t>(width_) * height_);
   switch (format_) {
     case TextureFormat::RGBA32:
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -343,6 +364,7 @@ bool Texture2D::UploadRegion(int x, int y, int w, int h, const void* pixels) {
       x + w > width_ || y + h > height_)
     return false;
   gpu::BindTexture(gpu::kScratchUnit, glTexture_);
+  opaque_ = opaque_ && Opaque(format_, pixels, static_cast<std::size_t>(w) * h);
   switch (format_) {
     case TextureFormat::RGBA32:
       glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

@@ -185,16 +185,26 @@ std::vector<int> BatchOrder(std::vector<Element>& elements) {
   return order;
 }
 
-// The screen rectangle of a quad's fully opaque part, when it has one: an axis-aligned quad of
-// the UI atlas at full opacity whose texture coordinates run along its sides.
-std::optional<Rect> OpaquePart(const UIVertex* q) {
+// The screen rectangle of a quad whose corners (bottom-left, top-left, top-right, bottom-right)
+// stand upright, all at full opacity; nothing for any other quad.
+std::optional<Rect> UprightOpaqueQuad(const UIVertex* q) {
   for (int k = 0; k < 4; ++k)
     if (q[k].color.a != 255) return std::nullopt;
-  // Corners in order bottom-left, top-left, top-right, bottom-right.
-  const Vector2 p0 = q[0].position, p2 = q[2].position, t0 = q[0].uv, t2 = q[2].uv;
-  if (q[1].position.x != p0.x || q[3].position.x != p2.x || q[1].position.y != p2.y || q[3].position.y != p0.y ||
-      q[1].uv.x != t0.x || q[3].uv.x != t2.x || q[1].uv.y != t2.y || q[3].uv.y != t0.y)
+  const Vector2 p0 = q[0].position, p2 = q[2].position;
+  if (q[1].position.x != p0.x || q[3].position.x != p2.x || q[1].position.y != p2.y || q[3].position.y != p0.y)
     return std::nullopt;
+  return Rect::MinMaxRect(std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::max(p0.x, p2.x), std::max(p0.y, p2.y));
+}
+
+// The screen rectangle of a quad's fully opaque part, when it has one: an upright opaque quad of
+// a texture that is opaque all over (the minimap's streets, however turned), or of the UI atlas
+// with its texture coordinates along its sides, as far as the image is opaque there.
+std::optional<Rect> OpaquePart(const UIVertex* q, const Texture* texture, const Texture* atlas) {
+  const std::optional<Rect> whole = UprightOpaqueQuad(q);
+  if (!whole) return std::nullopt;
+  if (texture && texture != atlas) return texture->opaque() ? whole : std::nullopt;
+  const Vector2 p0 = q[0].position, p2 = q[2].position, t0 = q[0].uv, t2 = q[2].uv;
+  if (q[1].uv.x != t0.x || q[3].uv.x != t2.x || q[1].uv.y != t2.y || q[3].uv.y != t0.y) return std::nullopt;
   const Rect uv = Rect::MinMaxRect(std::min(t0.x, t2.x), std::min(t0.y, t2.y), std::max(t0.x, t2.x), std::max(t0.y, t2.y));
   const std::optional<Rect> core = UIAtlas::OpaqueWithin(uv);
   if (!core) return std::nullopt;
@@ -212,6 +222,22 @@ std::optional<Rect> OpaquePart(const UIVertex* q) {
   side(p0.y, p2.y, t0.y, t2.y, core->yMin(), core->yMax(), y0, y1);
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+// The rectangles that pay for the draw each costs: the larger first, none inside another (the
+// route's pieces on the minimap) and none under a 16 x 16 pixels' area.
+std::vector<Rect> Worthwhile(std::vector<Rect> areas) {
+  constexpr float kLeast = 16 * 16;
+  std::stable_sort(areas.begin(), areas.end(), [](const Rect& a, const Rect& b) { return a.width * a.height > b.width * b.height; });
+  std::vector<Rect> kept;
+  for (const Rect& r : areas) {
+    if (r.width * r.height < kLeast) break;
+    const bool inside = std::any_of(kept.begin(), kept.end(), [&](const Rect& k) {
+      return r.xMin() >= k.xMin() && r.yMin() >= k.yMin() && r.xMax() <= k.xMax() && r.yMax() <= k.yMax();
+    });
+    if (!inside) kept.push_back(r);
+  }
+  return kept;
 }
 
 }  // namespace
@@ -300,9 +326,9 @@ void UIOverlay::Build() {
         }
         const size_t at = vertices.size();
         AppendQuad(quad, visible, vertices);
-        // An unclipped quad of the atlas that hides what lies under it (glyphs never do).
-        if ((!texture || texture == atlas) && !mesh.alphaOnly && vertices.size() == at + 4)
-          if (const std::optional<Rect> part = OpaquePart(&vertices[at])) opaque.push_back(*part);
+        // An unclipped quad that hides what lies under it (glyphs never do).
+        if (!mesh.alphaOnly && vertices.size() == at + 4)
+          if (const std::optional<Rect> part = OpaquePart(&vertices[at], texture, atlas)) opaque.push_back(*part);
       }
       if (vertices.size() == begin) continue;
       float x0 = Mathf::Infinity, y0 = Mathf::Infinity, x1 = -Mathf::Infinity, y1 = -Mathf::Infinity;
@@ -315,7 +341,7 @@ void UIOverlay::Build() {
     }
     if (drawn) ++g_stats.graphics;
   }
-  UIBatch::SetOpaqueAreas(std::move(opaque));
+  UIBatch::SetOpaqueAreas(Worthwhile(std::move(opaque)));
 }
 
 void UIOverlay::Submit() {

@@ -238,6 +238,31 @@ TEST_F(OverlayPixelsTest, OpaqueImagesHideTheSceneOnlyWhereNothingShowsThrough) 
       EXPECT_EQ(At(150, 150), Color32(Color::red));
     }
   }
+
+  // An image of a texture of its own (the minimap's streets) hides all it covers when every
+  // pixel of it is opaque, whatever part of the texture it shows; a single clear pixel, or a box
+  // too small to pay for its draw, and it hides nothing.
+  auto* raw = Box(root, 400, 100, 120, 80, "own texture")->gameObject()->AddComponent<RawImage>();
+  raw->uvRect = {0.25f, 0.1f, 0.5f, 0.6f};
+  auto own = std::make_shared<Texture2D>(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) own->SetPixel(x, y, Color::blue);
+  own->Apply();
+  raw->texture = own;
+  UIOverlay::Build();
+  ASSERT_EQ(UIBatch::opaqueAreas().size(), 1u);
+  EXPECT_EQ(UIBatch::opaqueAreas()[0], (Rect{400, 100, 120, 80}));
+  Step();
+  EXPECT_EQ(At(460, 140), Color32(Color::blue));
+  raw->rectTransform()->SetSizeDelta({12, 12});
+  UIOverlay::Build();
+  EXPECT_TRUE(UIBatch::opaqueAreas().empty()) << "a box under 16 x 16 pixels";
+  raw->rectTransform()->SetSizeDelta({120, 80});
+  own->SetPixel(7, 7, Color::clear);
+  own->Apply();
+  UIOverlay::Build();
+  EXPECT_TRUE(UIBatch::opaqueAreas().empty()) << "one clear pixel";
+  Step();
 }
 
 // A clear full-screen image (the camera drag area) is not drawn, yet still takes the touches over
