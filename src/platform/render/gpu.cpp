@@ -1,8 +1,12 @@
 // GL state cache, programs, default textures, the frame buffer and counters.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <map>
+#include <tuple>
 
 #include "platform/core/code_pages.h"
 #include "platform/render/gpu.h"
@@ -33,7 +37,9 @@ struct State {
   int sceneWidth = 0, sceneHeight = 0;
   GLuint frameUbo = 0, instanceBuffer = 0;
   std::array<GLuint, 2> defaults{};
-  std::map<std::pair<const ShaderDefinition*, unsigned>, Program> programs;
+  // By shader, variant and the frame constants compiled in (0: none).
+  std::map<std::tuple<const ShaderDefinition*, unsigned, std::size_t>, Program> programs;
+  FrameConstants constants;
   int drawCalls = 0, batches = 0, uiDrawCalls = 0;
 };
 State g;
@@ -57,10 +63,10 @@ GLuint Compile(GLenum stage, const std::string& source, const std::string& name)
   return s;
 }
 
-Program Link(const ShaderDefinition& def, unsigned variant) {
+Program Link(const ShaderDefinition& def, unsigned variant, const std::string& constants) {
   Program p;
   GLuint vs = Compile(GL_VERTEX_SHADER, ShaderSource(def, false, g.es, variant), def.name);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(def, true, g.es, variant), def.name);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(def, true, g.es, variant, constants), def.name);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
@@ -334,9 +340,12 @@ GLint Program::Location(const char* name) const { return id ? glGetUniformLocati
 
 const Program* GetProgram(const ShaderDefinition& def, unsigned variant) {
   if (!g.ready) return nullptr;
-  const auto key = std::pair{&def, variant & def.keywords};
+  const bool readsFrame = def.kind == ShaderKind::Mesh || def.kind == ShaderKind::Sky;
+  const std::size_t constants = readsFrame ? g.constants.key() : 0;
+  const auto key = std::tuple{&def, variant & def.keywords, constants};
   auto it = g.programs.find(key);
-  if (it == g.programs.end()) it = g.programs.emplace(key, Link(def, key.second)).first;
+  if (it == g.programs.end())
+    it = g.programs.emplace(key, Link(def, std::get<1>(key), constants ? g.constants.text() : std::string())).first;
   return it->second.id ? &it->second : nullptr;
 }
 
@@ -361,6 +370,77 @@ void ApplyMaterial(const Program& program, const Material* material) {
   }
 }
 
+namespace {
+
+// The #define lines for the members that stay put; empty when one is not a finite number. A
+// member the lines give in part names the block's own for the rest (a macro does not expand
+// within itself).
+std::string ConstantLines(const FrameUniforms& u) {
+  std::string out;
+  auto number = [&](float f) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    out.append(buf, r.ptr);
+  };
+  auto line = [&](const char* name, const float* v, int count, const char* rest) {
+    out += "#define ";
+    out += name;
+    out += " vec4(";
+    for (int i = 0; i < count; ++i) {
+      if (i) out += ", ";
+      number(v[i]);
+    }
+    out += rest;
+    out += ")\n";
+  };
+  for (const float* block : {u.shadowGround, u.bakedShadowST, u.shadowDepth, u.lightDir, u.lightColor, u.ambientSky,
+                             u.ambientEquator, u.ambientGround, u.skyTop, u.skyHorizon, u.skyBottom, u.fog, u.contactParams})
+    for (int i = 0; i < 4; ++i)
+      if (!std::isfinite(block[i])) return {};
+  line("_ShadowGround", u.shadowGround, 4, "");
+  line("_BakedShadowST", u.bakedShadowST, 4, "");
+  out += "#define _ShadowDepth vec4(_ShadowDepth.xy, ";
+  number(u.shadowDepth[2]);
+  out += ", ";
+  number(u.shadowDepth[3]);
+  out += ")\n";
+  line("_LightDir", u.lightDir, 3, ", _LightDir.w");  // the shadows' strength: on and off by frame
+  line("_LightColor", u.lightColor, 4, "");
+  line("_AmbientSky", u.ambientSky, 4, "");
+  line("_AmbientEquator", u.ambientEquator, 4, "");
+  line("_AmbientGround", u.ambientGround, 4, "");
+  line("_SkyTop", u.skyTop, 4, "");
+  line("_SkyHorizon", u.skyHorizon, 4, "");
+  line("_SkyBottom", u.skyBottom, 4, "");
+  line("_Fog", u.fog, 4, "");
+  line("_ContactParams", u.contactParams, 4, "");
+  return out;
+}
+
+}  // namespace
+
+void FrameConstants::Update(const FrameUniforms& u) {
+  std::string text = ConstantLines(u);
+  const std::size_t key = text.empty() ? 0 : std::hash<std::string>{}(text) | 1;
+  if (key == active_) {
+    activeRun_ = std::min(activeRun_ + 1, kSettle);
+    candidateRun_ = 0;
+    return;
+  }
+  if (key != candidate_) candidate_ = key, candidateRun_ = 0;
+  ++candidateRun_;
+  if (key && (activeRun_ >= kSettle || candidateRun_ >= kSettle)) {
+    active_ = key;
+    text_ = std::move(text);
+    activeRun_ = 1;
+    candidateRun_ = 0;
+  } else if (active_) {
+    active_ = 0;
+    text_.clear();
+    activeRun_ = 0;
+  }
+}
+
 void UploadFrameUniforms(const FrameUniforms& u) {
   if (g.compiled) {
     g.compiled = false;
@@ -368,6 +448,18 @@ void UploadFrameUniforms(const FrameUniforms& u) {
   }
   glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, &u);
+  const std::size_t before = g.constants.key();
+  g.constants.Update(u);
+  // The programs made with constants that no longer hold go.
+  if (g.constants.key() == before || !before) return;
+  for (auto it = g.programs.begin(); it != g.programs.end();) {
+    if (std::get<2>(it->first) == before) {
+      if (it->second.id) glDeleteProgram(it->second.id);
+      it = g.programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 GLuint InstanceBuffer() { return g.instanceBuffer; }

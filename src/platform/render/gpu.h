@@ -117,6 +117,26 @@ struct FrameUniforms {
   float pointColor[4][4];  // rgb times intensity; w: cosine of the half cone (-2 for a point light)
   float pointDir[4][4];    // xyz: the spot's direction; w: 1 / (cosine of the inner cone - w of pointColor)
 };
+// Members of the frame block that hold still for many frames (the sun, the ambient light, the
+// sky, the fog, the baked shadow map) written into the fragment shaders that read the block as
+// constants (#define lines after it): the software renderer loads a uniform once for every pixel
+// it shades, a constant costs it nothing. A set that changes again within kSettle uploads of the
+// last change is read from the block until one holds that long, so a scene's lighting set once is
+// compiled in at once and one that keeps changing costs no compiling.
+class FrameConstants {
+ public:
+  static constexpr int kSettle = 120;
+  void Update(const FrameUniforms& u);
+  std::size_t key() const { return active_; }  // 0: none compiled in
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t active_ = 0, candidate_ = 0;
+  std::string text_;
+  int activeRun_ = kSettle, candidateRun_ = 0;
+};
+// Uploads the block and updates the constants compiled into the programs (GetProgram links new
+// ones when they change and deletes those of the old ones).
 void UploadFrameUniforms(const FrameUniforms& u);
 // A buffer for per-instance data, refilled per pass.
 GLuint InstanceBuffer();

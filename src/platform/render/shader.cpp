@@ -451,7 +451,8 @@ const ShaderDefinition& BuiltinShader(const char* name) {
   return BuiltinShaders().front();
 }
 
-std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant) {
+std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant,
+                         const std::string& constants) {
   std::string s = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   variant &= def.keywords;
   if (es) variant &= ~kLampClip;  // no clip distances in GLSL ES 3.0
@@ -465,6 +466,7 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";
   const bool usesFrame = def.kind == ShaderKind::Mesh || def.kind == ShaderKind::Sky;
   if (usesFrame) s += kFrameBlock;
+  if (usesFrame && fragment) s += constants;
   if (fragment) {
     if (def.kind == ShaderKind::Mesh) s += kMeshInputs;
     if (usesFrame) s += kSkyFunction;

@@ -57,4 +57,7 @@ const ShaderDefinition& BuiltinShader(const char* name);
 // The source of a stage with its preamble: "#version 330 core" on desktop GL, "#version 300 es" and
 // precision lines for phones.
 // `variant` holds the keywords to define (those the shader lacks are ignored).
-std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant = 0);
+// `constants`: #define lines that stand for members of the frame block in a fragment shader that
+// reads it (gpu.cpp's frame constants), placed after the block.
+std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, unsigned variant = 0,
+                         const std::string& constants = {});
