@@ -52,12 +52,18 @@ layout(location = 10) in vec3 iNormal2;
 layout(location = 11) in vec4 iColor;
 layout(location = 12) in vec4 iParams;
 out vec3 vWorldPos;
+out vec3 vToCamera;  // interpolates exactly (it is linear in the position) and spares a pixel the uniform
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 // Per instance, so never interpolated: the software renderer's triangle setup skips it. Metallic
 // and gloss come clamped to 0..1, and w holds the highlight's exponent, so no pixel works them out.
 flat out vec4 vParams;
+// The main texture's scale and offset apply here, where they cost a vertex and not a pixel (the
+// software renderer loads a uniform once per pixel), unless a decal shares the coordinates.
+#if defined(MAIN_TEX) && !defined(DECAL_TEX)
+uniform vec4 _MainTex_ST;
+#endif
 #ifdef LAMP_CLIP
 uniform vec4 _LampBoxMin;
 uniform vec4 _LampBoxMax;
@@ -77,8 +83,13 @@ void main() {
   gl_ClipDistance[7] = dot(_LampWedge1, world);
 #endif
   vWorldPos = world.xyz;
+  vToCamera = _CameraPos.xyz - world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+#if defined(MAIN_TEX) && !defined(DECAL_TEX)
+  vUV = aUV * _MainTex_ST.xy + _MainTex_ST.zw;
+#else
   vUV = aUV;
+#endif
   vColor = aColor * iColor;
   vec2 mg = clamp(iParams.xy, 0.0, 1.0);
   vParams = vec4(mg, iParams.z, exp2(mg.y * 10.0 + 1.0));
@@ -88,11 +99,17 @@ void main() {
 
 const char* const kMeshInputs = R"(
 in vec3 vWorldPos;
+in vec3 vToCamera;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 flat in vec4 vParams;
 out vec4 fragColor;
+#if defined(MAIN_TEX) && !defined(DECAL_TEX)
+#define MAIN_UV vUV
+#else
+#define MAIN_UV (vUV * _MainTex_ST.xy + _MainTex_ST.zw)
+#endif
 )";
 
 const char* const kSkyFunction = R"(
@@ -180,7 +197,7 @@ void main() {
   vec3 n = normalize(vNormal);
   vec4 albedo = vColor;
 #ifdef MAIN_TEX
-  albedo *= texture(_MainTex, vUV * _MainTex_ST.xy + _MainTex_ST.zw);
+  albedo *= texture(_MainTex, MAIN_UV);
 #endif
 #ifdef DECAL_TEX
   vec4 decal = texture(_DecalTex, vUV * _DecalTex_ST.xy + _DecalTex_ST.zw);
@@ -190,7 +207,7 @@ void main() {
   float gloss = vParams.y;
 
   // The view direction and the distance to the camera share one inverse square root.
-  vec3 toCamera = _CameraPos.xyz - vWorldPos;
+  vec3 toCamera = vToCamera;
   float dist2 = dot(toCamera, toCamera);
   float invDist = inversesqrt(dist2);
   float dist = dist2 * invDist;
@@ -253,7 +270,7 @@ uniform vec4 _MainTex_ST;
 void main() {
   fragColor = vColor;
 #ifdef MAIN_TEX
-  fragColor *= texture(_MainTex, vUV * _MainTex_ST.xy + _MainTex_ST.zw);
+  fragColor *= texture(_MainTex, MAIN_UV);
 #endif
 }
 )";
@@ -270,7 +287,7 @@ void main() {
       vWorldPos.y < _Rect.y - _Rect.w) discard;
   fragColor = vColor;
 #ifdef MAIN_TEX
-  fragColor *= texture(_MainTex, vUV * _MainTex_ST.xy + _MainTex_ST.zw);
+  fragColor *= texture(_MainTex, MAIN_UV);
 #endif
 }
 )";
