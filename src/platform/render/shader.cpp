@@ -372,13 +372,15 @@ void main() {
 
 const char* const kUIFragment = R"(
 uniform sampler2D _MainTex;
-uniform float _AlphaOnly;
 in vec2 vUV;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  vec4 t = texture(_MainTex, vUV);
-  fragColor = _AlphaOnly > 0.5 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+#ifdef ALPHA_ONLY
+  fragColor = vec4(vColor.rgb, vColor.a * texture(_MainTex, vUV).r);
+#else
+  fragColor = vColor * texture(_MainTex, vUV);
+#endif
 }
 )";
 
@@ -431,7 +433,7 @@ std::vector<ShaderDefinition> MakeShaders() {
                   {ColorProp("_Color", white, 0), Tex("_MainTex"),
                    ColorProp("_Rect", {-1e6f, 1e6f, 2e6f, 2e6f}, -1)}});
   list.push_back({"UI", ShaderKind::UI, kUIVertex, kUIFragment, RenderQueue::Transparent, BlendMode::Alpha, false,
-                  false, 0, {Tex("_MainTex")}});
+                  false, kAlphaOnly, {Tex("_MainTex")}});
   list.push_back({"Hidden/Depth", ShaderKind::Depth, kDepthVertex, kDepthFragment, RenderQueue::Geometry,
                   BlendMode::Off, false, false, 0, {}});
   list.push_back({"Hidden/Sky", ShaderKind::Sky, kSkyVertex, kSkyFragment, RenderQueue::Background, BlendMode::Off,
@@ -477,7 +479,7 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
                                   std::pair{kShadows, "SHADOWS"},
                                   std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
                                   std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"},
-                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}})
+                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}, std::pair{kAlphaOnly, "ALPHA_ONLY"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

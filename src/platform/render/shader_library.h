@@ -29,6 +29,8 @@ inline constexpr unsigned PointLightVariant(int count) {
 // kShadows samples the frame's shadow map (of moving casters), kBakedShadows the baked one (of
 // static casters).
 inline constexpr unsigned kBakedShadows = 2048;
+// The UI's text: the texture gives coverage only (a glyph atlas), the colour everything else.
+inline constexpr unsigned kAlphaOnly = 4096;
 
 struct PropertyDefinition {
   const char* name;

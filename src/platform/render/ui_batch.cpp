@@ -92,8 +92,11 @@ void UIBatch::End() {
   if (!gpu::Ready() || g.vertices.empty() || (!g.target && !Display::IsDrawing())) return;
   gpu::PassTimer timer(Graphics::Pass::UI);
   const gpu::Target target = gpu::TargetOf(g.target);
-  const gpu::Program* program = gpu::GetProgram(BuiltinShader("UI"));
-  if (!target.fbo || !program) return;
+  // Text and pictures: two variants, as a uniform that chose between them would be loaded for
+  // every pixel by the software renderer.
+  const ShaderDefinition& ui = BuiltinShader("UI");
+  const gpu::Program* programs[2] = {gpu::GetProgram(ui), gpu::GetProgram(ui, kAlphaOnly)};
+  if (!target.fbo || !programs[0] || !programs[1]) return;
 
   EnsureBuffers(g.vertices.size() / 4);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -101,9 +104,10 @@ void UIBatch::End() {
                GL_STREAM_DRAW);
   gpu::BindFramebuffer(target.fbo);
   glViewport(0, 0, target.width, target.height);
-  gpu::UseProgram(program->id);
-  glUniform4f(program->Location("_ScreenParams"), 2.0f / g.width, 2.0f / g.height, 0, 0);
-  const GLint alphaOnly = program->Location("_AlphaOnly");
+  for (const gpu::Program* program : programs) {
+    gpu::UseProgram(program->id);
+    glUniform4f(program->Location("_ScreenParams"), 2.0f / g.width, 2.0f / g.height, 0, 0);
+  }
   gpu::SetDepth(false, false);
   gpu::SetBlend(BlendMode::Alpha);
   gpu::SetCull(gpu::Cull::Off);
@@ -113,7 +117,7 @@ void UIBatch::End() {
     GLuint texture = b.texture ? b.texture->GetNativeTexturePtr() : 0;
     if (!texture) texture = gpu::DefaultTextureId(DefaultTexture::White);
     gpu::BindTexture(1, texture);
-    glUniform1f(alphaOnly, b.alphaOnly ? 1.0f : 0.0f);
+    gpu::UseProgram(programs[b.alphaOnly ? 1 : 0]->id);
     if (b.clipped) {
       const int x0 = static_cast<int>(std::floor(b.clip.xMin() * sx)), y0 = static_cast<int>(std::floor(b.clip.yMin() * sy));
       const int x1 = static_cast<int>(std::ceil(b.clip.xMax() * sx)), y1 = static_cast<int>(std::ceil(b.clip.yMax() * sy));
