@@ -404,7 +404,7 @@ std::string ConstantLines(const FrameUniforms& u) {
   out += ", ";
   number(u.shadowDepth[3]);
   out += ")\n";
-  line("_LightDir", u.lightDir, 3, ", _LightDir.w");  // the shadows' strength: on and off by frame
+  line("_LightDir", u.lightDir, 4, "");
   line("_LightColor", u.lightColor, 4, "");
   line("_AmbientSky", u.ambientSky, 4, "");
   line("_AmbientEquator", u.ambientEquator, 4, "");

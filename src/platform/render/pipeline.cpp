@@ -1408,7 +1408,8 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   u.cameraPos[3] = v.orthographic ? 1.0f : 0.0f;
   if (sun) {
     u.lightDir[0] = toLight.x, u.lightDir[1] = toLight.y, u.lightDir[2] = toLight.z;
-    u.lightDir[3] = frame.enabled || baked ? Mathf::Clamp01(sun->shadowStrength) : 0.0f;
+    // Read only by the variants that take a shadow map, drawn only while theirs is in use.
+    u.lightDir[3] = Mathf::Clamp01(sun->shadowStrength);
     Copy4(u.lightColor, sun->color, sun->intensity);
   }
   Copy4(u.ambientSky, RenderSettings::ambientSkyColor, RenderSettings::ambientIntensity);

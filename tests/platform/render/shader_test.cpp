@@ -69,7 +69,7 @@ TEST(ShaderTest, FrameConstantsAreCompiledInOnceTheyHold) {
   c.Update(Lighting(-0.3f));
   const std::size_t first = c.key();
   EXPECT_NE(first, 0u);
-  EXPECT_NE(c.text().find("#define _LightDir vec4(-0.3, 0.8, 0, _LightDir.w)"), std::string::npos) << c.text();
+  EXPECT_NE(c.text().find("#define _LightDir vec4(-0.3, 0.8, 0, 1)"), std::string::npos) << c.text();
   for (int i = 0; i < gpu::FrameConstants::kSettle; ++i) c.Update(Lighting(-0.3f));
   EXPECT_EQ(c.key(), first);
   c.Update(Lighting(0.5f));  // the next scene's sun
