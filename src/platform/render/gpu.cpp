@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <tuple>
 
@@ -421,16 +420,15 @@ std::string ConstantLines(const FrameUniforms& u) {
 
 void FrameConstants::Update(const FrameUniforms& u) {
   std::string text = ConstantLines(u);
-  const std::size_t key = text.empty() ? 0 : std::hash<std::string>{}(text) | 1;
-  if (key == active_) {
+  if (!text.empty() && text == text_) {
     activeRun_ = std::min(activeRun_ + 1, kSettle);
     candidateRun_ = 0;
     return;
   }
-  if (key != candidate_) candidate_ = key, candidateRun_ = 0;
+  if (text != candidate_) candidate_ = text, candidateRun_ = 0;
   ++candidateRun_;
-  if (key && (activeRun_ >= kSettle || candidateRun_ >= kSettle)) {
-    active_ = key;
+  if (!text.empty() && (activeRun_ >= kSettle || candidateRun_ >= kSettle)) {
+    active_ = ++generation_;
     text_ = std::move(text);
     activeRun_ = 1;
     candidateRun_ = 0;
@@ -452,6 +450,7 @@ void UploadFrameUniforms(const FrameUniforms& u) {
   g.constants.Update(u);
   // The programs made with constants that no longer hold go.
   if (g.constants.key() == before || !before) return;
+  UseProgram(0);
   for (auto it = g.programs.begin(); it != g.programs.end();) {
     if (std::get<2>(it->first) == before) {
       if (it->second.id) glDeleteProgram(it->second.id);

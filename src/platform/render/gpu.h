@@ -127,12 +127,12 @@ class FrameConstants {
  public:
   static constexpr int kSettle = 120;
   void Update(const FrameUniforms& u);
-  std::size_t key() const { return active_; }  // 0: none compiled in
+  std::size_t key() const { return active_; }  // a number for each set compiled in; 0: none
   const std::string& text() const { return text_; }
 
  private:
-  std::size_t active_ = 0, candidate_ = 0;
-  std::string text_;
+  std::size_t active_ = 0, generation_ = 0;
+  std::string text_, candidate_;
   int activeRun_ = kSettle, candidateRun_ = 0;
 };
 // Uploads the block and updates the constants compiled into the programs (GetProgram links new
