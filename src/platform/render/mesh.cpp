@@ -56,6 +56,7 @@ Mesh::Mesh(const Mesh& other)
       submeshes_(other.submeshes_),
       submeshSizes_(other.submeshSizes_),
       bounds_(other.bounds_),
+      normalBounds_(other.normalBounds_),
       vertexCount_(other.vertexCount_),
       readable_(other.readable_) {}
 
@@ -76,11 +77,21 @@ void Mesh::SetVertices(std::vector<Vector3> v) {
   readable_ = true;
   releaseAfterUpload_ = false;
   RecalculateBounds();
+  RecalculateNormalBounds();
   dirty_ = true;
 }
 void Mesh::SetNormals(std::vector<Vector3> n) {
   normals_ = std::move(n);
+  RecalculateNormalBounds();
   dirty_ = true;
+}
+
+void Mesh::RecalculateNormalBounds() {
+  Vector3 lo = Vector3::up, hi = Vector3::up;
+  if (!normals_.empty()) lo = hi = normals_[0];
+  for (const Vector3& n : normals_) lo = Vector3::Min(lo, n), hi = Vector3::Max(hi, n);
+  if (normals_.size() < vertices_.size()) lo = Vector3::Min(lo, Vector3::up), hi = Vector3::Max(hi, Vector3::up);
+  normalBounds_.SetMinMax(lo, hi);
 }
 void Mesh::SetUVs(std::vector<Vector2> uv) {
   uv_ = std::move(uv);

@@ -267,6 +267,21 @@ void Collect(const std::vector<Placed>& placed, const View& v, int mask, const o
   }
 }
 
+// Whether every normal of a drawn mesh faces away from `toLight` (or across it), as the shader's
+// normal matrix (FillInstance's) turns them: then no pixel of it takes direct light.
+bool TurnedFrom(const DrawItem& d, Vector3 toLight) {
+  const Matrix4x4& m = d.model;
+  const Vector3 c0{m.m[0], m.m[1], m.m[2]}, c1{m.m[4], m.m[5], m.m[6]}, c2{m.m[8], m.m[9], m.m[10]};
+  const float sign = d.mirrored ? -1.0f : 1.0f;
+  // The light in the mesh's own frame of normals: dot(N n, l) = dot(n, N^T l).
+  const Vector3 l{Vector3::Dot(Vector3::Cross(c1, c2), toLight) * sign, Vector3::Dot(Vector3::Cross(c2, c0), toLight) * sign,
+                  Vector3::Dot(Vector3::Cross(c0, c1), toLight) * sign};
+  const Bounds& n = d.mesh->normalBounds();
+  const Vector3 lo = n.min(), hi = n.max();
+  const float most = std::max(lo.x * l.x, hi.x * l.x) + std::max(lo.y * l.y, hi.y * l.y) + std::max(lo.z * l.z, hi.z * l.z);
+  return most <= 0.f;
+}
+
 // Opaque objects in state order, front to back inside a batch and batches by their nearest
 // object, so early depth tests save shading; transparent ones far to near.
 void Sort(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
@@ -1337,6 +1352,12 @@ void RenderCamera(Camera& cam, const gpu::Target& screen) {
   const Light* sun = Sun();
   const Vector3 toLight = sun ? -(sun->transform()->rotation() * Vector3::forward) : Vector3::up;
   const Vector2 slope{toLight.x / std::max(toLight.y, kMinSunHeight), toLight.z / std::max(toLight.y, kMinSunHeight)};
+  // What the sun cannot light is drawn without it: no shadow map is looked up there either.
+  if (sun)
+    for (auto* list : {&opaque, &transparent})
+      for (DrawItem& d : *list)
+        if ((d.shader->keywords & kNoSun) && TurnedFrom(d, toLight))
+          d.variant = (d.variant | kNoSun) & ~(kShadows | kSpecular);
   EnsureShadowResources();
   FrameShadows frame;
   bool baked = false;

@@ -322,6 +322,9 @@ class Mesh {
   // bounds := the box around the vertices (SetVertices does this too).
   void RecalculateBounds();
   const Bounds& bounds() const { return bounds_; }
+  // The box round its normals (a vertex without one counts as facing up), kept when the arrays
+  // are freed: the renderer skips the sun for a mesh turned from it as a whole.
+  const Bounds& normalBounds() const { return normalBounds_; }
 
   // The engine's usual primitives: a unit cube; a 1 x 1 quad in the XY plane facing -Z (seen by
   // a camera looking down +Z); a 10 x 10 plane on XZ facing up; a cylinder and a capsule of
@@ -346,6 +349,7 @@ class Mesh {
  private:
   void ReleaseGpu() const;
   void FreeArrays() const;
+  void RecalculateNormalBounds();
 
   mutable std::vector<Vector3> vertices_;
   mutable std::vector<Vector3> normals_;
@@ -354,6 +358,7 @@ class Mesh {
   mutable std::vector<std::vector<int>> submeshes_;
   mutable std::vector<int> submeshSizes_;  // index counts, once the arrays are freed
   Bounds bounds_;
+  Bounds normalBounds_{Vector3::up, Vector3::zero};
   int vertexCount_ = 0;
   mutable bool readable_ = true;
   mutable bool releaseAfterUpload_ = false;

@@ -214,7 +214,9 @@ void main() {
   vec3 v = toCamera * invDist;
   vec3 l = _LightDir.xyz;
   float ndl = max(dot(n, l), 0.0);
-#if defined(SHADOWS) || defined(BAKED_SHADOWS)
+#ifdef NO_SUN
+  vec3 direct = vec3(0.0);
+#elif defined(SHADOWS) || defined(BAKED_SHADOWS)
   float shadow = ndl > 0.0 ? Shadow(n, ndl, dist) : 1.0;
   vec3 direct = _LightColor.rgb * (ndl * shadow);
 #else
@@ -418,7 +420,7 @@ std::vector<ShaderDefinition> MakeShaders() {
   std::vector<ShaderDefinition> list;
   const unsigned textured = kMainTex, lit = kMainTex | kDecalTex | kShadows | kFog | kPointLights |
                                               kPointLightCount | kLampClip | kSpecular | kSkyReflection |
-                                              kBakedShadows;
+                                              kBakedShadows | kNoSun;
   list.push_back({"Standard", ShaderKind::Mesh, kMeshVertex, kStandardFragment, RenderQueue::Geometry,
                   BlendMode::Alpha, true, true, lit,
                   {ColorProp("_Color", white, 0), Tex("_MainTex"), Tex("_DecalTex", DefaultTexture::Clear),
@@ -479,7 +481,8 @@ std::string ShaderSource(const ShaderDefinition& def, bool fragment, bool es, un
                                   std::pair{kShadows, "SHADOWS"},
                                   std::pair{kFog, "FOG"}, std::pair{kLampClip, "LAMP_CLIP"},
                                   std::pair{kSpecular, "SPECULAR"}, std::pair{kSkyReflection, "SKY_REFLECTION"},
-                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}, std::pair{kAlphaOnly, "ALPHA_ONLY"}})
+                                  std::pair{kBakedShadows, "BAKED_SHADOWS"}, std::pair{kAlphaOnly, "ALPHA_ONLY"},
+                                  std::pair{kNoSun, "NO_SUN"}})
     if (variant & bit) s += std::string("#define ") + name + "\n";
   if (variant & kPointLights)
     s += "#define POINT_LIGHTS " + std::to_string(((variant & kPointLightCount) >> kPointLightCountShift) + 1) + "\n";

@@ -31,6 +31,8 @@ inline constexpr unsigned PointLightVariant(int count) {
 inline constexpr unsigned kBakedShadows = 2048;
 // The UI's text: the texture gives coverage only (a glyph atlas), the colour everything else.
 inline constexpr unsigned kAlphaOnly = 4096;
+// A mesh turned from the sun as a whole (every normal of it): no direct light, no highlight.
+inline constexpr unsigned kNoSun = 8192;
 
 struct PropertyDefinition {
   const char* name;

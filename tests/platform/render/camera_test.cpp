@@ -34,6 +34,32 @@ TEST_F(CameraTest, LitCubeShowsItsColourAndTheBackgroundShowsAtTheCorner) {
   EXPECT_TRUE(Near(ReadPixel(kWidth - 1, kHeight - 1), {26, 51, 77, 255}));
 }
 
+// A face towards the sun takes its light and one turned from it does not, however the mesh is
+// turned, mirrored or stretched (a mesh turned from the sun as a whole is drawn without it).
+TEST_F(CameraTest, OnlyFacesTurnedFromTheSunGoWithoutIt) {
+  AddCamera({0, 0, -5});
+  Light* sun = AddSun({0, 0, 0}, LightShadows::None);
+  MeshRenderer* quad = AddObject(PrimitiveType::Quad, {0, 0, 0}, "Standard", Color::white);  // faces the camera
+  struct Case {
+    const char* name;
+    Vector3 euler, scale;
+  };
+  for (const Case& c : {Case{"as it is", {0, 0, 0}, {1, 1, 1}}, Case{"turned", {0, 30, 0}, {1, 1, 1}},
+                        Case{"mirrored", {0, 0, 0}, {-1, 1, 1}}, Case{"stretched", {0, 0, 20}, {3, 0.5f, 1}}}) {
+    SCOPED_TRACE(c.name);
+    quad->transform()->SetEulerAngles(c.euler);
+    quad->transform()->SetLocalScale(c.scale);
+    sun->transform()->SetEulerAngles({0, 0, 0});  // shining from behind the camera onto the face
+    Step();
+    const Color32 lit = ReadPixel(kWidth / 2, kHeight / 2);
+    sun->transform()->SetEulerAngles({0, 180, 0});  // from behind the quad
+    Step();
+    const Color32 shade = ReadPixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(lit.g, shade.g + 60);
+    EXPECT_GT(shade.g, 20) << "the ambient light";
+  }
+}
+
 TEST_F(CameraTest, AShellSeenFromInsideShowsOnlyWhenDoubleSided) {
   // A camera inside a lit cube, as the driver's eye inside a car's body.
   for (bool doubleSided : {false, true}) {
