@@ -381,38 +381,35 @@ std::string ConstantLines(const FrameUniforms& u) {
     const auto r = std::to_chars(buf, buf + sizeof buf, f);
     out.append(buf, r.ptr);
   };
-  auto line = [&](const char* name, const float* v, int count, const char* rest) {
+  // The components before `from` stay the block's own.
+  auto line = [&](const char* name, const float* v, int from = 0) {
     out += "#define ";
     out += name;
     out += " vec4(";
-    for (int i = 0; i < count; ++i) {
-      if (i) out += ", ";
+    if (from) out += std::string(name) + "." + std::string("xyzw", from) + ", ";
+    for (int i = from; i < 4; ++i) {
+      if (i > from) out += ", ";
       number(v[i]);
     }
-    out += rest;
     out += ")\n";
   };
   for (const float* block : {u.shadowGround, u.bakedShadowST, u.shadowDepth, u.lightDir, u.lightColor, u.ambientSky,
                              u.ambientEquator, u.ambientGround, u.skyTop, u.skyHorizon, u.skyBottom, u.fog, u.contactParams})
     for (int i = 0; i < 4; ++i)
       if (!std::isfinite(block[i])) return {};
-  line("_ShadowGround", u.shadowGround, 4, "");
-  line("_BakedShadowST", u.bakedShadowST, 4, "");
-  out += "#define _ShadowDepth vec4(_ShadowDepth.xy, ";
-  number(u.shadowDepth[2]);
-  out += ", ";
-  number(u.shadowDepth[3]);
-  out += ")\n";
-  line("_LightDir", u.lightDir, 4, "");
-  line("_LightColor", u.lightColor, 4, "");
-  line("_AmbientSky", u.ambientSky, 4, "");
-  line("_AmbientEquator", u.ambientEquator, 4, "");
-  line("_AmbientGround", u.ambientGround, 4, "");
-  line("_SkyTop", u.skyTop, 4, "");
-  line("_SkyHorizon", u.skyHorizon, 4, "");
-  line("_SkyBottom", u.skyBottom, 4, "");
-  line("_Fog", u.fog, 4, "");
-  line("_ContactParams", u.contactParams, 4, "");
+  line("_ShadowGround", u.shadowGround);
+  line("_BakedShadowST", u.bakedShadowST);
+  line("_ShadowDepth", u.shadowDepth, 2);  // x, y: the frame's map, fitted every frame
+  line("_LightDir", u.lightDir);
+  line("_LightColor", u.lightColor);
+  line("_AmbientSky", u.ambientSky);
+  line("_AmbientEquator", u.ambientEquator);
+  line("_AmbientGround", u.ambientGround);
+  line("_SkyTop", u.skyTop);
+  line("_SkyHorizon", u.skyHorizon);
+  line("_SkyBottom", u.skyBottom);
+  line("_Fog", u.fog);
+  line("_ContactParams", u.contactParams);
   return out;
 }
 

@@ -86,13 +86,17 @@ float Determinant3(const Matrix4x4& m) {
   return Vector3::Dot(c0, Vector3::Cross(c1, c2));
 }
 
+// The columns of the matrix that turns a drawn mesh's normals into the world: the cofactor matrix
+// of its model, the inverse transpose up to scale (the shader normalises), flipped when mirrored.
+std::array<Vector3, 3> NormalColumns(const Matrix4x4& m, bool mirrored) {
+  const Vector3 c0{m.m[0], m.m[1], m.m[2]}, c1{m.m[4], m.m[5], m.m[6]}, c2{m.m[8], m.m[9], m.m[10]};
+  const float sign = mirrored ? -1.0f : 1.0f;
+  return {Vector3::Cross(c1, c2) * sign, Vector3::Cross(c2, c0) * sign, Vector3::Cross(c0, c1) * sign};
+}
+
 void FillInstance(const DrawItem& item, InstanceData& out) {
   std::copy(item.model.m, item.model.m + 16, out.model);
-  // The cofactor matrix is the inverse transpose up to scale; the shader normalises.
-  const Matrix4x4& m = item.model;
-  const Vector3 c0{m.m[0], m.m[1], m.m[2]}, c1{m.m[4], m.m[5], m.m[6]}, c2{m.m[8], m.m[9], m.m[10]};
-  const float sign = item.mirrored ? -1.0f : 1.0f;
-  const Vector3 n[3] = {Vector3::Cross(c1, c2) * sign, Vector3::Cross(c2, c0) * sign, Vector3::Cross(c0, c1) * sign};
+  const std::array<Vector3, 3> n = NormalColumns(item.model, item.mirrored);
   for (int c = 0; c < 3; ++c) {
     out.normal[c * 3] = n[c].x;
     out.normal[c * 3 + 1] = n[c].y;
@@ -268,16 +272,13 @@ void Collect(const std::vector<Placed>& placed, const View& v, int mask, const o
 }
 
 // Whether every normal of a drawn mesh faces away from `toLight` (or across it), as the shader's
-// normal matrix (FillInstance's) turns them: then no pixel of it takes direct light.
+// normal matrix turns them: then no pixel of it takes direct light.
 bool TurnedFrom(const DrawItem& d, Vector3 toLight) {
-  const Matrix4x4& m = d.model;
-  const Vector3 c0{m.m[0], m.m[1], m.m[2]}, c1{m.m[4], m.m[5], m.m[6]}, c2{m.m[8], m.m[9], m.m[10]};
-  const float sign = d.mirrored ? -1.0f : 1.0f;
   // The light in the mesh's own frame of normals: dot(N n, l) = dot(n, N^T l).
-  const Vector3 l{Vector3::Dot(Vector3::Cross(c1, c2), toLight) * sign, Vector3::Dot(Vector3::Cross(c2, c0), toLight) * sign,
-                  Vector3::Dot(Vector3::Cross(c0, c1), toLight) * sign};
-  const Bounds& n = d.mesh->normalBounds();
-  const Vector3 lo = n.min(), hi = n.max();
+  const std::array<Vector3, 3> n = NormalColumns(d.model, d.mirrored);
+  const Vector3 l{Vector3::Dot(n[0], toLight), Vector3::Dot(n[1], toLight), Vector3::Dot(n[2], toLight)};
+  const Bounds& box = d.mesh->normalBounds();
+  const Vector3 lo = box.min(), hi = box.max();
   const float most = std::max(lo.x * l.x, hi.x * l.x) + std::max(lo.y * l.y, hi.y * l.y) + std::max(lo.z * l.z, hi.z * l.z);
   return most <= 0.f;
 }
